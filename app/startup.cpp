@@ -1,0 +1,7 @@
+#include "app/startup.h"
+
+namespace tumek {
+
+int tumek_main(int, char**) { return 0; }
+
+}  // namespace tumek

@@ -1,0 +1,61 @@
+// The message area record and the area table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/netaddr.h"
+
+namespace tumek {
+
+// First byte of MsgArea::area_flags.
+enum AreaFlag : uint32_t {
+  AREA_LOCAL = 0x01,
+  AREA_NETMAIL = 0x02,
+  AREA_ECHOMAIL = 0x04,
+  AREA_NEWS = 0x08,
+  AREA_UUCP = 0x10,
+  AREA_WRITTEN = 0x20,
+  AREA_PRIV = 0x40,
+  AREA_HOLD = 0x80,
+  // Second byte.
+  AREA_DIRECT = 0x0100,
+  AREA_CRASH = 0x0200,
+  AREA_KILLSENT = 0x0400,
+};
+
+enum BaseKind : int32_t { BASE_FIDO = 0, BASE_HUDSON = 1 };
+
+struct MsgArea {
+  int32_t status = 0;  // nonzero while open
+  NetAddress addr;     // own address used in this area
+  std::string description;
+  std::string tag;
+  std::optional<std::string> path;  // Fido directory, no trailing separator; absent for Hudson
+  uint32_t area_flags = 0;          // AreaFlag bits
+  int32_t template_index = 0;
+  int32_t user_index = 0;
+  int32_t base_kind = BASE_FIDO;
+  int32_t board = 0;
+  uint32_t lowest = 0;
+  uint32_t count_at_open = 0;
+  uint32_t curr_msg = 0;
+  uint32_t msg_count = 0;
+  uint32_t lastread_msg = 0;
+
+  bool is(uint32_t flag) const { return (area_flags & flag) != 0; }
+};
+
+// All areas in definition order; switch_vars.area_count mirrors its size.
+extern std::vector<MsgArea> arealist;
+// Kind of the deferred area file: 0 areas.bbs, 2 squish configuration.
+extern int areas_type;
+// 1 when an area file is to be read after the configuration.
+extern int check_area_files;
+
+// The current area (switch_vars.current_area); callers check that one exists.
+MsgArea& CurArea();
+
+}  // namespace tumek

@@ -1,0 +1,37 @@
+// Network addresses: one record for FidoNet 4D/5D addresses and for
+// Internet or UUCP addresses kept as text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tumek {
+
+struct NetAddress {
+  enum Flags : uint32_t {
+    fake = 0x01,      // no usable address
+    fidonet = 0x02,   // zone/net/node/point are valid
+    internet = 0x04,  // domain holds an Internet address
+    bangpath = 0x08,  // domain holds a UUCP bang path
+  };
+  int32_t zone = 0;
+  int32_t net = 0;
+  int32_t node = 0;
+  int32_t point = 0;
+  // FidoNet domain, or the whole Internet address / bang path.
+  std::optional<std::string> domain;
+  uint32_t flags = 0;
+
+  bool has(Flags f) const { return (flags & f) != 0; }
+};
+
+// Parses configuration or user text; absent text gives the default with fake set.
+NetAddress parsenode(std::optional<std::string_view> text);
+// Address with its domain ("2:250/100.7@fidonet"); cut at 79 characters.
+std::string show_address(const NetAddress& address);
+// The same without the domain.
+std::string show_4d(const NetAddress& address);
+
+}  // namespace tumek
