@@ -1,0 +1,54 @@
+#include "reader/area_entry.h"
+
+#include <gtest/gtest.h>
+
+namespace tumek {
+namespace {
+
+MsgArea area(const char* desc, uint32_t count, uint32_t lastread) {
+  MsgArea a;
+  a.description = desc;
+  a.msg_count = count;
+  a.lastread_msg = lastread;
+  return a;
+}
+
+TEST(AreaEntry, CountsMarkAndColumns) {
+  const std::string row = area_list_entry(area("Fidonet Chat", 120, 100), false, 80);
+  ASSERT_EQ(row.size(), 75u);
+  EXPECT_EQ(row.substr(0, 31), "+Fidonet Chat                  ");
+  EXPECT_EQ(row.substr(54), "    120     20    100");
+  // Screen columns: the row is drawn from column 2, so the numbers end at 76.
+  EXPECT_EQ(row.find_first_not_of(' ', 31), 58u);
+}
+
+TEST(AreaEntry, LastReadBeyondCountAndNothingNew) {
+  EXPECT_EQ(area_list_entry(area("A", 120, 150), false, 80).substr(54), "    120    120    120");
+  const std::string seen = area_list_entry(area("B", 5, 5), false, 80);
+  EXPECT_EQ(seen[0], ' ');
+  EXPECT_EQ(seen.substr(54), "      5      0      5");
+}
+
+TEST(AreaEntry, DashesUntilOpenedOrScanned) {
+  const std::string never = area_list_entry(area("Local", 0, 0), false, 80);
+  EXPECT_EQ(never, " Local" + std::string(53, ' ') + " -      -      -");
+  const std::string scanned = area_list_entry(area("Local", 0, 0), true, 80);
+  EXPECT_EQ(scanned.substr(54), "      0      0      0");
+  // Descriptions are cut to 30 characters.
+  const std::string longer = area_list_entry(area("0123456789012345678901234567890123", 1, 0), false, 80);
+  EXPECT_EQ(longer.substr(1, 31), "012345678901234567890123456789 ");
+}
+
+TEST(AreaEntry, TypedSearchFromSelectionThenWraps) {
+  const std::vector<std::string> rows = {" Local", " LinuxNet", " Fidonet", "+Linux2"};
+  EXPECT_EQ(find_area_entry(rows, 0, "L"), 0);
+  EXPECT_EQ(find_area_entry(rows, 0, "LI"), 1);
+  EXPECT_EQ(find_area_entry(rows, 2, "l"), 3);   // from the selection on, case ignored
+  EXPECT_EQ(find_area_entry(rows, 2, "LOC"), 0);  // wraps to the first
+  EXPECT_EQ(find_area_entry(rows, 0, "X"), -1);
+  EXPECT_EQ(find_area_entry(rows, 0, "LOCALS"), -1);
+  EXPECT_EQ(find_area_entry({}, 0, "L"), -1);
+}
+
+}  // namespace
+}  // namespace tumek
