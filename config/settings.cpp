@@ -1,5 +1,8 @@
-// Owner of the settings records and the lists the configuration fills.
+// Owner of the settings records and the lists the configuration fills, and
+// of their defaults.
 #include "config/settings.h"
+
+#include <cstdlib>
 
 namespace tumek {
 
@@ -16,5 +19,67 @@ std::vector<GroupEntry> group;
 std::array<std::optional<KeyMacro>, kMacroSlots> macros;
 int cur_start = 0, cur_end = 0;
 int maxx = 80, maxy = 24;
+
+namespace {
+
+void set_default_switches(SwitchVars& s) {
+  s.right_margin = 80;
+  s.quote_right = 80;
+  s.tab_size = 4;
+  s.expand_tabs = 1;
+  s.replyquote_mode = 1;       // Q
+  s.replyotherarea_mode = 5;   // QA
+  s.replyfollow_mode = 9;      // QF
+  s.replyextra_mode = 13;      // QAF
+  s.screen_ready = 1;
+  s.HardQuote = 1;
+  s.RawCC = 1;
+  s.Confirm = 1;
+  s.ShowAddr = 1;
+  s.MSGIDs = 1;
+  s.ChopQuote = 1;
+  s.UseMouse = 1;
+  s.SOTEOT = 1;
+  s.ImportFN = 1;
+  s.StatBar = 1;
+  s.ShowSystem = 1;
+  s.ExtFormat = 1;
+}
+
+void set_default_strings(StringVars& s) {
+  s.quotestr = " > ";
+  s.outfile = "tumek.txt";
+  s.echotoss_log = "confmail.out";
+  s.lastread_file = "lastread";
+  s.config_file = "tumek.cfg";
+  s.uucp_name = "UUCP";
+  if (const char* comspec = std::getenv("COMSPEC")) s.comspec = comspec;
+}
+
+}  // namespace
+
+int InitVars() {
+  switch_vars = SwitchVars{};
+  string_vars = StringVars{};
+  user_list = {};
+  alias.clear();
+  aliaslist.clear();
+  node_lists.clear();
+  domain_list.clear();
+  templates.clear();
+  group.clear();
+  macros = {};
+  cur_start = cur_end = 0;
+  uucp_gate = NetAddress{};
+  uucp_gate.flags = NetAddress::fake;
+  set_default_switches(switch_vars);
+  set_default_strings(string_vars);
+  return 1;
+}
+
+void DeinitMem() {
+  switch_vars = SwitchVars{};
+  string_vars = StringVars{};
+}
 
 }  // namespace tumek

@@ -28,10 +28,19 @@ struct NetAddress {
 };
 
 // Parses configuration or user text; absent text gives the default with fake set.
+// Missing parts come from the default address (see set_address_default_source).
 NetAddress parsenode(std::optional<std::string_view> text);
 // Address with its domain ("2:250/100.7@fidonet"); cut at 79 characters.
 std::string show_address(const NetAddress& address);
 // The same without the domain.
 std::string show_4d(const NetAddress& address);
+
+// parsenode completes partial addresses from "the address in use": the
+// current area's address, else the primary address. Those live in the
+// configuration layer above this one, so it registers the source here
+// (config/area.cpp does so at start-up). Without a source the default is
+// all zero.
+using AddressDefaultSource = NetAddress (*)();
+void set_address_default_source(AddressDefaultSource source);
 
 }  // namespace tumek
