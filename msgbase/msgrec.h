@@ -111,6 +111,8 @@ enum WriteMode : int { WR_HEADER_ONLY = 1, WR_WITH_TEXT = 2 };
 struct MsgBaseOps {
   MessagePtr (*ReadHeader)(uint32_t msgn, int mode);
   std::optional<std::string> (*ReadText)(uint32_t msgn);
+  // WriteHeader, WriteText: kWriteOk, or kWriteFailed when the bytes could
+  // not be stored (the message is then dropped at MsgClose/MsgAbandon).
   int (*WriteHeader)(MessageRecord& msg, int mode);
   int (*WriteText)(std::optional<std::string_view> text);  // nullopt ends the text
   int (*Delete)(uint32_t msgnum);
@@ -120,7 +122,15 @@ struct MsgBaseOps {
   int (*MsgClose)();
   uint32_t (*UidToMsgn)(uint32_t msgnum);
   uint32_t (*MsgnToUid)(uint32_t msgn);
+  // Drops the message being written (after WriteHeader mode 2) so that no
+  // partial message is left for a tosser: a new message is removed, a
+  // rewritten one keeps its stored form. Result 1.
+  int (*MsgAbandon)();
 };
+
+// Results of WriteHeader, WriteText and MsgClose while writing.
+constexpr int kWriteOk = 1;
+constexpr int kWriteFailed = -1;  // nothing usable was stored; offer Retry/Cancel
 
 // Row 0: Fido *.msg directories; row 1: Hudson boards.
 extern const MsgBaseOps msgdo[2];

@@ -1,0 +1,61 @@
+// File handles and little-endian fields shared by the two bases. Every write
+// reports whether all its bytes reached the file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tumek {
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes the handle; false when close reported a failure (lost data).
+  bool reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// Reads up to `size` bytes at `offset`, retrying short reads; gives the
+// number read (0 at end of file or on error).
+size_t read_at(int fd, void* buf, size_t size, off_t offset);
+// Writes all bytes at `offset`; false on any failure or short write.
+bool write_at(int fd, const void* buf, size_t size, off_t offset);
+// Size of an open file, -1 on error.
+off_t file_size(int fd);
+
+inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline void put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Text of a fixed zero-terminated field: up to the first zero byte.
+std::string fixed_text(const uint8_t* p, size_t width);
+// Copies at most `width` bytes of text into the field and zero-fills the rest.
+void put_fixed_text(uint8_t* p, size_t width, std::optional<std::string_view> text);
+
+}  // namespace tumek

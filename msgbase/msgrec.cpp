@@ -1,0 +1,113 @@
+// Owner of the current message, the text-line list's memory and the table of
+// message-base operations.
+#include "msgbase/msgrec.h"
+
+#include "config/settings.h"
+#include "msgbase/fido.h"
+#include "msgbase/quick.h"
+
+namespace tumek {
+
+MessagePtr message;
+
+TextLine* clearbuffer(TextLine* line) {
+  if (line == nullptr) return nullptr;
+  if (line->prev != nullptr) line->prev->next = nullptr;
+  while (line != nullptr) {
+    TextLine* next = line->next;
+    delete line;
+    line = next;
+  }
+  return nullptr;
+}
+
+void dispose(MessagePtr msg) {
+  // The record's destructor frees its lines; its texts are values.
+  msg.reset();
+}
+
+MessagePtr KillMsg(MessagePtr msg) {
+  dispose(std::move(msg));
+  return nullptr;
+}
+
+namespace {
+
+// Area flag -> attribute bit given to every new message of the area.
+struct DefaultAttribute {
+  uint32_t area_flag;
+  MsgAttributes attribute;
+};
+constexpr DefaultAttribute kDefaultAttributes[] = {
+    {AREA_PRIV, ATTR_PRIVATE}, {AREA_CRASH, ATTR_CRASH},       {AREA_HOLD, ATTR_HOLD},
+    {AREA_DIRECT, ATTR_DIRECT}, {AREA_KILLSENT, ATTR_KILL_SENT},
+};
+
+bool have_current_area() {
+  return switch_vars.current_area >= 0 && static_cast<size_t>(switch_vars.current_area) < arealist.size();
+}
+
+}  // namespace
+
+void clearmsg(MessageRecord& msg) {
+  msg.text = clearbuffer(msg.text);
+  msg.msgnum = 0;
+  msg.reply.reset();
+  msg.msgid.reset();
+  msg.from_name.reset();
+  msg.to_name.reset();
+  msg.subject.reset();
+  msg.flags = 0;
+  msg.date_written = 0;
+  msg.date_arrived = 0;
+  msg.reply_to = 0;
+  msg.replies.fill(0);
+  msg.times_read = 0;
+  msg.cost = 0;
+  msg.to_addr = NetAddress{};
+  msg.from_addr = NetAddress{};
+  msg.attrib = ATTR_LOCAL;
+  if (!have_current_area()) return;
+  const MsgArea& area = CurArea();
+  for (const auto& d : kDefaultAttributes) {
+    if (area.is(d.area_flag)) msg.attrib |= d.attribute;
+  }
+}
+
+const MsgBaseOps msgdo[2] = {
+    {
+        .ReadHeader = FidoMsgReadHeader,
+        .ReadText = FidoMsgReadText,
+        .WriteHeader = FidoMsgWriteHeader,
+        .WriteText = FidoMsgWriteText,
+        .Delete = FidoMsgDelete,
+        .AreaSetLast = FidoAreaSetLast,
+        .AreaOpen = FidoMsgAreaOpen,
+        .AreaClose = FidoMsgAreaClose,
+        .MsgClose = FidoMsgClose,
+        .UidToMsgn = FidoUidToMsgn,
+        .MsgnToUid = FidoMsgnToUid,
+        .MsgAbandon = FidoMsgAbandon,
+    },
+    {
+        .ReadHeader = QuickMsgReadHeader,
+        .ReadText = QuickMsgReadText,
+        .WriteHeader = QuickMsgWriteHeader,
+        .WriteText = QuickMsgWriteText,
+        .Delete = QuickMsgDelete,
+        .AreaSetLast = QuickAreaSetLast,
+        .AreaOpen = QuickMsgAreaOpen,
+        .AreaClose = QuickMsgAreaClose,
+        .MsgClose = QuickMsgClose,
+        .UidToMsgn = QuickUidToMsgn,
+        .MsgnToUid = QuickMsgnToUid,
+        .MsgAbandon = QuickMsgAbandon,
+    },
+};
+
+const MsgBaseOps& CurBase() {
+  if (!have_current_area()) return msgdo[BASE_FIDO];
+  return msgdo[CurArea().base_kind == BASE_HUDSON ? BASE_HUDSON : BASE_FIDO];
+}
+
+}  // namespace tumek
