@@ -30,7 +30,7 @@ class HelpDecoder {
   void intHelpInit(const char* name) {
     help_.reset(std::fopen(name, "rb"));
     if (!help_) {
-      error("HELPINFO: Error opening help source file, '%s' : %s\n", name, std::strerror(errno));
+      error("HELPINFO: Error opening help source file, '" + std::string(name) + "' : " + std::strerror(errno) + "\n");
       return;
     }
     unsigned char header[kHelpHeaderSize];
@@ -85,10 +85,9 @@ class HelpDecoder {
   long long tell() { return ftello(help_.get()); }
   bool read_piece() { return read_help_piece(help_.get(), piece_); }
 
-  template <typename... Args>
-  void error(const char* format, Args... args) {
+  void error(const std::string& text) {
     std::fflush(out_);
-    std::fprintf(err_, format, args...);
+    std::fputs(text.c_str(), err_);
   }
 
   std::FILE* out_;

@@ -1,0 +1,69 @@
+// The help modes of the real binary on the program's own help source.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+const std::string kSource = std::string(TUMEK_SOURCE_DIR) + "/examples/tumek.hlp.src";
+
+// What the decoder must print: the rows inside the topics, without marker
+// lines and empty lines.
+std::string expected_text(const std::string& source) {
+  std::istringstream in(source);
+  std::string line, text;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("*Begin")) inside = true;
+    else if (line.starts_with("*End")) inside = false;
+    else if (inside && !line.empty() && !line.starts_with("*Page")) text += line + "\n";
+  }
+  return text;
+}
+
+uint32_t u32_at(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+TEST(HelpModes, CompileAndDecodeTheProgramsHelpSource) {
+  e2e::TempDir dir;
+  const std::string source = e2e::slurp(kSource);
+  ASSERT_FALSE(source.empty());
+
+  auto compiled_run = e2e::run({TUMEK_BINARY, "-hc", kSource, "tumek.hlp"}, dir.path());
+  EXPECT_EQ(compiled_run.status, 0);
+  EXPECT_EQ(compiled_run.output,
+            "Tumek help file compiler\n"
+            "\nHELPCMP: Compiling, pass one (reading)... done.\n"
+            "HELPCMP: Compiling, pass two (writing)... done.\n");
+
+  const std::string compiled = dir.read("tumek.hlp");
+  ASSERT_EQ(compiled.size(), 5 + 12 + source.size());
+  EXPECT_EQ(compiled.substr(0, 5), std::string("cz\0\3\0", 5));
+  EXPECT_EQ(compiled.substr(17), source);
+  const char* topics[] = {"*Begin 0 - reader", "*Begin 1 - editor", "*Begin 2 - message list"};
+  for (int t = 0; t < 3; ++t) EXPECT_TRUE(compiled.substr(u32_at(compiled, 5 + 4 * t)).starts_with(topics[t]));
+
+  auto decoded = e2e::run({TUMEK_BINARY, "-hi", "tumek.hlp"}, dir.path());
+  EXPECT_EQ(decoded.status, 0);
+  EXPECT_EQ(decoded.output, "Tumek help file decompiler\n" + expected_text(source));
+}
+
+TEST(HelpModes, UsageAndErrorsEndWithStatusZero) {
+  e2e::TempDir dir;
+  auto usage = e2e::run({TUMEK_BINARY, "-hc", "only.src"}, dir.path());
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(usage.output, "Tumek help file compiler\n\nUsage: tumek -hc <helpfile_source> <helpfile_destination>\n");
+
+  auto missing = e2e::run({TUMEK_BINARY, "-HI", "none.hlp"}, dir.path());
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.output,
+            "Tumek help file decompiler\n"
+            "HELPINFO: Error opening help source file, 'none.hlp' : No such file or directory\n");
+}
+
+}  // namespace
