@@ -1,0 +1,369 @@
+// The terminal driver's output side: the only code that sends escape
+// sequences. It keeps the screen copies in step with what the terminal
+// shows, sends a colour only when it changes, never sends a cell byte as a
+// control, and makes sure the terminal is put back however the program ends.
+#include "screen/ansi.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "screen/cp437.h"
+#include "screen/term_io.h"
+
+namespace tumek {
+
+TermInfo term;
+std::vector<uint8_t> scrnbuf;
+std::vector<uint8_t> colbuf;
+int vrow = 0, vcol = 0;
+int color = 7;
+
+namespace {
+
+constexpr uint8_t kBlankAttr = 0x0B;
+// PC colour number (blue = 1, red = 4) to ANSI colour number (red = 1,
+// blue = 4).
+constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+constexpr char kEnterFull[] = "\x1b[?1049h\x1b[0;37;40m\x1b[H\x1b[2J";
+// Reset colours, show the cursor, bottom row, leave the alternate screen.
+constexpr char kLeaveFull[] = "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l";
+constexpr char kLeaveKeys[] = "\x1b[0m";
+
+std::string out;          // bytes not yet written
+bool utf8 = false;
+bool open_now = false;
+TermMode mode = TermMode::kFullScreen;
+bool color_known = false;  // the terminal's colour is `color`
+bool cursor_shown = true;
+int phys_row = -1, phys_col = -1;  // the terminal's cursor, -1 if not known
+
+// What a signal handler may read: set before the terminal is changed.
+volatile sig_atomic_t terminal_changed = 0;
+volatile sig_atomic_t full_screen_on = 0;
+bool restore_registered = false;
+
+bool InScreen(int row, int col) { return row >= 0 && row < term.rows && col >= 0 && col < term.cols; }
+size_t Index(int row, int col) { return size_t(row) * size_t(term.cols) + size_t(col); }
+
+void Flush() {
+  if (out.empty()) return;
+  GetTermIO().Write(out);
+  out.clear();
+}
+
+void SendMove(int row, int col) {
+  if (row == phys_row && col == phys_col) return;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
+  out += buf;
+  phys_row = row;
+  phys_col = col;
+}
+
+void SendColour(int attr) {
+  out += "\x1b[0";
+  if (attr & 0x08) out += ";1";
+  if (attr & 0x80) out += ";5";
+  out += ";3";
+  out += kAnsiColour[attr & 7];
+  out += ";4";
+  out += kAnsiColour[(attr >> 4) & 7];
+  out += 'm';
+}
+
+// Sends one cell byte at the terminal's cursor, which then moves right; at
+// the right edge the terminal's cursor position is no longer certain.
+void SendGlyph(uint8_t ch) {
+  AppendCellGlyph(out, ch, utf8);
+  if (phys_col >= 0) ++phys_col;
+  if (phys_col >= term.cols) phys_row = phys_col = -1;
+}
+
+void Record(int row, int col, uint8_t ch, uint8_t attr) {
+  if (!InScreen(row, col) || scrnbuf.empty()) return;
+  scrnbuf[Index(row, col)] = ch;
+  colbuf[Index(row, col)] = attr;
+}
+
+void WriteRaw(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+void OnFatalSignal(int sig) {
+  TTRestoreNow();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void RestoreAtExit() { TTRestoreNow(); }
+
+// Registered once, before the first change to the terminal, so no way out
+// can skip it. Signals the user's shell ignores stay ignored.
+void RegisterRestore() {
+  if (restore_registered) return;
+  restore_registered = true;
+  std::atexit(RestoreAtExit);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = OnFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+void ResetCopies() {
+  size_t n = size_t(term.cols) * size_t(term.rows);
+  scrnbuf.assign(n, ' ');
+  colbuf.assign(n, kBlankAttr);
+}
+
+void TakeTerminal() {
+  RegisterRestore();
+  full_screen_on = mode == TermMode::kFullScreen;
+  terminal_changed = 1;
+  GetTermIO().EnterRaw();
+  if (mode == TermMode::kFullScreen) {
+    out += kEnterFull;
+    phys_row = phys_col = 0;
+    color = 7;
+    color_known = true;
+  } else {
+    phys_row = phys_col = -1;
+    color_known = false;
+  }
+  Flush();
+}
+
+void GiveTerminalBack() {
+  Flush();
+  if (!terminal_changed) return;
+  GetTermIO().Write(full_screen_on ? kLeaveFull : kLeaveKeys);
+  GetTermIO().LeaveRaw();
+  terminal_changed = 0;
+  cursor_shown = true;
+  color_known = false;
+  phys_row = phys_col = -1;
+}
+
+}  // namespace
+
+void TTRestoreNow() {
+  if (!terminal_changed) return;
+  terminal_changed = 0;
+  // Only async-signal-safe calls: write(2) and tcsetattr underneath.
+  WriteRaw(full_screen_on ? kLeaveFull : kLeaveKeys);
+  GetTermIO().LeaveRaw();
+}
+
+bool TTUtf8() { return utf8; }
+void TTSetUtf8(bool on) { utf8 = on; }
+
+int TTopen() { return TTopen(TermMode::kFullScreen); }
+
+int TTopen(TermMode m) {
+  vrow = vcol = 0;
+  color = 7;
+  mode = m;
+  return TTkopen();
+}
+
+int TTclose() { return TTkclose(); }
+
+int TTkopen() {
+  utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  ResetCopies();
+  cursor_shown = true;
+  TakeTerminal();
+  open_now = true;
+  return 0;
+}
+
+int TTkclose() {
+  GiveTerminalBack();
+  scrnbuf.clear();
+  colbuf.clear();
+  open_now = false;
+  return 0;
+}
+
+void TTSuspend() { GiveTerminalBack(); }
+
+void TTResume() {
+  bool shown = cursor_shown;
+  TakeTerminal();
+  if (!shown) TTCurSet(0);
+  TTRepaint();
+}
+
+void TTRepaint() {
+  if (scrnbuf.empty()) return;
+  int keep = color;
+  for (int row = 0; row < term.rows; ++row) {
+    SendMove(row, 0);
+    for (int col = 0; col < term.cols; ++col) {
+      uint8_t attr = colbuf[Index(row, col)];
+      TTScolor(attr);
+      SendGlyph(scrnbuf[Index(row, col)]);
+    }
+  }
+  TTScolor(keep);
+  TTgotoxy(vrow, vcol);
+}
+
+int TTgotoxy(int row, int col) {
+  vrow = row;
+  vcol = col;
+  SendMove(row, col);
+  Flush();
+  return 1;
+}
+
+int TTgetxy(int* row, int* col) {
+  if (row) *row = vrow;
+  if (col) *col = vcol;
+  return 1;
+}
+
+int TTScolor(int attr) {
+  attr &= 0xFF;
+  if (color_known && attr == color) return 1;
+  SendColour(attr);
+  color = attr;
+  color_known = true;
+  return 1;
+}
+
+int TTWriteStr(const Cell* cells, int count, int row, int col) {
+  SendMove(row, col);
+  for (int i = 0; i < count; ++i) {
+    if (!InScreen(row, col + i)) continue;
+    uint8_t ch = uint8_t(cells[i] & 0xFF);
+    uint8_t attr = uint8_t(cells[i] >> 8);
+    Record(row, col + i, ch, attr);
+    TTScolor(attr);
+    SendGlyph(ch);
+  }
+  return TTgotoxy(row, col + count);
+}
+
+int TTStrWr(std::string_view text, int row, int col) {
+  SendMove(row, col);
+  int n = int(text.size());
+  for (int i = 0; i < n; ++i) {
+    if (!InScreen(row, col + i)) continue;
+    uint8_t ch = uint8_t(text[size_t(i)]);
+    Record(row, col + i, ch, uint8_t(color));
+    SendGlyph(ch);
+  }
+  return TTgotoxy(row, col + n);
+}
+
+int TTPutChr(Cell cell) {
+  if (InScreen(vrow, vcol)) {
+    SendMove(vrow, vcol);
+    Record(vrow, vcol, uint8_t(cell & 0xFF), uint8_t(cell >> 8));
+    SendGlyph(uint8_t(cell & 0xFF));
+  }
+  Flush();
+  return 1;
+}
+
+int TTReadStr(Cell* dest, int count, int row, int col) {
+  for (int i = 0; i < count; ++i) {
+    if (InScreen(row, col + i) && !scrnbuf.empty())
+      dest[i] = MakeCell(scrnbuf[Index(row, col + i)], colbuf[Index(row, col + i)]);
+    else
+      dest[i] = MakeCell(' ', 0);
+  }
+  return 1;
+}
+
+namespace {
+
+// Copies one row of a rectangle over another in both copies and sends it
+// with its own colours, so that the copies keep telling what is shown.
+void MoveRow(int from, int to, int left, int right) {
+  for (int col = left; col <= right; ++col) {
+    if (!InScreen(from, col) || !InScreen(to, col)) continue;
+    scrnbuf[Index(to, col)] = scrnbuf[Index(from, col)];
+    colbuf[Index(to, col)] = colbuf[Index(from, col)];
+  }
+  SendMove(to, left);
+  for (int col = left; col <= right; ++col) {
+    if (!InScreen(to, col)) break;
+    TTScolor(colbuf[Index(to, col)]);
+    SendGlyph(scrnbuf[Index(to, col)]);
+  }
+}
+
+void BlankRow(int row, int left, int right, int attr) {
+  SendMove(row, left);
+  TTScolor(attr);
+  for (int col = left; col <= right; ++col) {
+    if (!InScreen(row, col)) break;
+    Record(row, col, ' ', uint8_t(attr));
+    SendGlyph(' ');
+  }
+}
+
+}  // namespace
+
+int TTScroll(int left, int top, int right, int bottom, int lines, int up) {
+  if (scrnbuf.empty()) return 1;
+  int attr = color;
+  for (int n = 0; n < lines; ++n) {
+    if (up) {
+      for (int r = top; r < bottom; ++r) MoveRow(r + 1, r, left, right);
+      BlankRow(bottom, left, right, attr);
+    } else {
+      for (int r = bottom; r > top; --r) MoveRow(r - 1, r, left, right);
+      BlankRow(top, left, right, attr);
+    }
+  }
+  TTScolor(attr);
+  Flush();
+  return 1;
+}
+
+int TTClear(int left, int top, int right, int bottom) {
+  for (int row = top; row <= bottom; ++row) BlankRow(row, left, right, color);
+  return TTgotoxy(top, left);
+}
+
+int TTEeol() {
+  out += "\x1b[2K";
+  for (int col = 0; col < term.cols; ++col) Record(vrow, col, ' ', uint8_t(color));
+  Flush();
+  return 1;
+}
+
+int TTBeep() { return 1; }
+int TTChngRez() { return 1; }
+
+int TTCurSet(int on) {
+  cursor_shown = on != 0;
+  out += on ? "\x1b[?25h" : "\x1b[?25l";
+  Flush();
+  return 0;
+}
+
+int TTdelay(int) { return 0; }
+int dv_running() { return 0; }
+void MouseInit() {}
+void MouseON() {}
+void MouseOFF() {}
+int GetMouInfo(int*, int*) { return 0; }
+
+}  // namespace tumek

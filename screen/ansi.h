@@ -1,0 +1,77 @@
+// The terminal driver's output side and its life cycle: the screen copies,
+// cursor and colour, the raw keyboard mode, the alternate screen, and putting
+// the terminal back on every way out. All coordinates are screen coordinates
+// (row 0 at the top, column 0 at the left).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tumek {
+
+struct TermInfo {
+  int16_t cols = 80;
+  int16_t rows = 24;
+  int16_t flags = 0;
+};
+extern TermInfo term;
+
+// The screen copies: character and attribute of each cell, index
+// row * cols + column. Empty while the terminal is closed.
+extern std::vector<uint8_t> scrnbuf;
+extern std::vector<uint8_t> colbuf;
+extern int vrow, vcol;  // cursor position last set by TTgotoxy
+extern int color;       // attribute last sent to the terminal
+
+// A cell value: character in the low byte, attribute in the high byte.
+using Cell = uint16_t;
+constexpr Cell MakeCell(uint8_t ch, uint8_t attr) { return Cell(ch | (attr << 8)); }
+
+enum class TermMode {
+  kFullScreen,  // alternate screen, cleared; the reader and its windows
+  kKeysOnly,    // raw keyboard only; output stays in the normal screen
+};
+
+int TTopen();
+int TTopen(TermMode mode);
+int TTclose();
+int TTkopen();
+int TTkclose();
+int TTgotoxy(int row, int col);
+int TTgetxy(int* row, int* col);
+int TTScolor(int attr);
+int TTWriteStr(const Cell* cells, int count, int row, int col);
+int TTStrWr(std::string_view text, int row, int col);
+int TTPutChr(Cell cell);
+int TTReadStr(Cell* dest, int count, int row, int col);
+int TTScroll(int left, int top, int right, int bottom, int lines, int up);
+int TTClear(int left, int top, int right, int bottom);
+int TTEeol();
+int TTBeep();
+int TTChngRez();
+int TTCurSet(int on);
+int TTdelay(int ms);
+int dv_running();
+void MouseInit();
+void MouseON();
+void MouseOFF();
+int GetMouInfo(int* col, int* row);
+
+// Around a child program (shell escape, external editor): TTSuspend gives
+// the terminal back as the user's shell had it; TTResume takes it again and
+// redraws the screen from the copies.
+void TTSuspend();
+void TTResume();
+// Redraws every cell from the screen copies.
+void TTRepaint();
+// Puts the terminal back at once (colours, cursor, mode, normal screen);
+// safe to call more than once and from a signal handler. Registered at exit
+// and for SIGINT, SIGTERM, SIGHUP and SIGQUIT by the first TTkopen.
+void TTRestoreNow();
+// True when the copies show cell bytes as CP437 glyphs in UTF-8.
+bool TTUtf8();
+// For tests: choose the glyph mode without the environment.
+void TTSetUtf8(bool utf8);
+
+}  // namespace tumek

@@ -1,0 +1,67 @@
+// Turns the bytes a terminal sends for its keys into PC key codes (an
+// ordinary key is its character code, an extended key its scan code times
+// 256). The decoder is pure: bytes go in through Add, the passing of time
+// through Timeout, and decoded key codes come out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tumek {
+
+// Key codes the program names (scan code shifted left by 8).
+enum KeyCode : int {
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyEscape = 27,
+  kKeyShiftTab = 0x0F00,
+  kKeyHome = 0x4700,
+  kKeyUp = 0x4800,
+  kKeyPgUp = 0x4900,
+  kKeyLeft = 0x4B00,
+  kKeyRight = 0x4D00,
+  kKeyEnd = 0x4F00,
+  kKeyDown = 0x5000,
+  kKeyPgDn = 0x5100,
+  kKeyIns = 0x5200,
+  kKeyDel = 0x5300,
+  kKeyF1 = 0x3B00,
+  kKeyF10 = 0x4400,
+  kKeyShiftF1 = 0x5400,
+  kKeyCtrlF1 = 0x5E00,
+  kKeyAltF1 = 0x6800,
+  kKeyCtrlLeft = 0x7300,
+  kKeyCtrlRight = 0x7400,
+  kKeyAltX = 0x2D00,
+};
+
+// Time after a lone Escape byte before it counts as the Escape key.
+constexpr int kEscapeWaitMs = 30;
+
+class KeyDecoder {
+ public:
+  // Feeds one byte; the keys it completes are appended to `out`.
+  void Add(uint8_t byte, std::vector<int>& out);
+  // No byte came within the escape wait: a pending Escape (or Escape and a
+  // byte that might still have begun a sequence) is decided now.
+  void Timeout(std::vector<int>& out);
+  // True while bytes of an unfinished sequence are held.
+  bool Pending() const { return state_ != State::kGround; }
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxF };
+  void Finish(std::vector<int>& out);
+  void Reset();
+
+  State state_ = State::kGround;
+  std::string seq_;        // bytes of the sequence after its introducer
+  bool overlong_ = false;  // too long to be a key: consumed and dropped
+};
+
+// Decodes a whole byte string, then lets the escape wait pass (for tests and
+// for callers that have all bytes at hand).
+std::vector<int> DecodeKeys(const std::string& bytes);
+
+}  // namespace tumek

@@ -1,0 +1,78 @@
+// Windows: rectangles of the screen with frame, shadow and title, that save
+// the cells beneath them and give them back on closing. All text output
+// above the driver goes through here, in coordinates relative to the inside
+// of the current window `CW`. Also the one-line text editor WGetLine.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/ansi.h"
+#include "screen/events.h"
+
+namespace tumek {
+
+// Style bits of WindowRec::flags.
+enum WindowStyle : int {
+  WND_NOFRAME = 1,
+  WND_SINGLE = 2,
+  WND_DOUBLE = 4,  // only meaningful to WBox
+  WND_SHADOW = 8,
+  WND_INSET = 16,
+  WND_NOSAVE = 32,
+};
+
+struct WindowRec {
+  int id = 0;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // inclusive, without the shadow
+  int wattr = 0;
+  int battr = 0;
+  int flags = 0;
+  std::optional<std::string> title;
+  std::vector<std::vector<Cell>> saved;  // one row per row of the saved area
+};
+
+// Frame strings: vertical, horizontal, top-left, top-right, bottom-left,
+// bottom-right, as CP437 line-drawing bytes.
+extern const char Dbdr[7];
+extern const char Sbdr[7];
+extern const char FillChr;
+
+extern WindowRec* CW;
+extern int wndid;
+
+WindowRec* WndOpen(int x1, int y1, int x2, int y2, int flags, int battr, int wattr);
+WindowRec* WPopUp(int width, int height, int flags, int battr, int wattr);
+int WClose(WindowRec* w);
+void WCurr(WindowRec* w);
+WindowRec* Wtop();
+void WDrwBox(int x1, int y1, int x2, int y2, std::string_view frame, int attr, int inset);
+void WBox(int x1, int y1, int x2, int y2, int attr, int style);
+void WTitle(std::string_view text, int attr);
+int WWriteStr(int x, int y, int attr, std::string_view text);
+void WPutsCen(int y, int attr, std::string_view text);
+int WPrintf(int x, int y, int attr, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void WPutsn(int x, int y, int width, int attr, std::string_view text);
+void WFillField(int x, int y, int n, int ch, int attr);
+void WClear(int x1, int y1, int x2, int y2, int attr);
+void WClearLine(int y, int attr);
+void WScroll(int x1, int y1, int x2, int y2, int up);
+void Wgotoxy(int x, int y);
+void WPutc(int ch, int attr);
+void WndGetRel(int col, int row, int* x, int* y);
+int WndWidth();
+int CheckMousePos(int x1, int y1, int x2, int y2);
+
+// Edits `text` (at most `length` characters) in a field at (x, y) of the
+// current window; `pos` is the cursor index in and out. Returns the code of
+// the event that ended editing, which is also copied to `ev` if given.
+int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, int clear_first,
+             int fill, int draw, EventRec* ev);
+
+// Closes every window without restoring (a fresh start; tests).
+void WCloseAll();
+
+}  // namespace tumek
