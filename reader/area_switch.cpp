@@ -1,0 +1,174 @@
+// Area switching, the jump dialog and the reply-link choice.
+#include "reader/area_switch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/area.h"
+#include "config/colors.h"
+#include "config/settings.h"
+#include "msgbase/msgrec.h"
+#include "reader/commands.h"
+#include "reader/display.h"
+#include "reader/navigation.h"
+#include "reader/picker.h"
+#include "reader/screen_api.h"
+
+namespace tumek {
+
+namespace {
+
+bool have_area() {
+  return switch_vars.current_area >= 0 &&
+         static_cast<size_t>(switch_vars.current_area) < arealist.size();
+}
+
+const MsgBaseOps& base_of(const MsgArea& a) { return msgdo[a.base_kind == BASE_HUDSON ? 1 : 0]; }
+
+// Asks what to do about an area that does not open: 0 retry, 1 another area,
+// 2 give up.
+int ask_open_error() {
+  const int r = ChoiceBox(" Error ", "Error opening area;", "Retry", "New area", "Cancel");
+  if (r == 998) return 1;
+  if (r == 997) return 2;
+  return 0;
+}
+
+}  // namespace
+
+void close_current_area() {
+  if (!have_area()) return;
+  MsgArea& a = CurArea();
+  if (!a.status) return;
+  highest();
+  base_of(a).AreaSetLast(a);
+  base_of(a).AreaClose();
+}
+
+void set_area(int index) {
+  close_current_area();
+  message = KillMsg(std::move(message));
+  if (index < 0 || static_cast<size_t>(index) >= arealist.size()) return;
+  switch_vars.current_area = index;
+  while (!CurArea().status) {
+    MsgArea& a = CurArea();
+    a.msg_count = base_of(a).AreaOpen(a);
+    if (a.status) break;
+    const int choice = ask_open_error();
+    if (choice == 2) break;
+    if (choice == 1) switch_vars.current_area = selectarea("Pick New Area");
+  }
+  ShowNewArea();
+}
+
+void SetupArea() {
+  if (!have_area()) return;
+  const MsgArea& a = CurArea();
+  lastfound = 0;
+  direction = 0;
+  back = root = areastart = a.curr_msg;
+  const size_t u = static_cast<size_t>(std::clamp(a.user_index, 0, kUserSlots - 1));
+  const UserEntry& user = user_list[u];
+  string_vars.username = user.name;
+  switch_vars.user_offset = user.offset;
+  // An identity without its own lastread name keeps the one in use.
+  if (user.lastread_name) string_vars.lastread_file = user.lastread_name;
+  if (!templates.empty()) {
+    const size_t t = static_cast<size_t>(
+        std::clamp(a.template_index, 0, static_cast<int>(templates.size()) - 1));
+    string_vars.template_file = templates[t];
+  } else {
+    string_vars.template_file.reset();
+  }
+}
+
+int newarea() {
+  const int r = mainArea();
+  if (r < 0) return r;
+  close_current_area();
+  set_area(r);
+  SetupArea();
+  return r;
+}
+
+void next_area() {
+  if (arealist.size() < 2) return;
+  set_area(neighbour_area(switch_vars.current_area, 1, switch_vars.areas_scanned != 0));
+  SetupArea();
+}
+
+void prev_area() {
+  if (arealist.size() < 2) return;
+  set_area(neighbour_area(switch_vars.current_area, -1, switch_vars.areas_scanned != 0));
+  SetupArea();
+}
+
+void pm_next_area() {
+  if (arealist.size() < 2) return;
+  set_area(neighbour_area(switch_vars.current_area, 1, false));
+  SetupArea();
+}
+
+bool confirm(std::string_view question) {
+  if (!switch_vars.Confirm) return true;
+  return ChoiceBox("", std::string(question).c_str(), "Yes", "No", nullptr) == 999;
+}
+
+void gotomsg(uint32_t number) {
+  if (!have_area()) return;
+  WindowRec* previous = Wtop();
+  WindowRec* box = WPopUp(30, 6, 24, cm[InputBorder], cm[InputNorm]);
+  uint32_t result = CurArea().curr_msg;
+  if (box != nullptr) {
+    WTitle(" Jump to Message ", cm[InputNorm]);
+    WWriteStr(1, 1, cm[InputNorm], "Message #?");
+    std::string field = number != 0 ? std::to_string(number % 1000000) : std::string();
+    int pos = static_cast<int>(field.size());
+    bool draw = true;
+    for (;;) {
+      EventRec ev{};
+      const int key = WGetLine(17, 1, 6, field, cm[InputEdit], &pos, 0, 0, draw ? 1 : 0, &ev);
+      draw = false;
+      if (ev.kind != EVENT_KEY) continue;
+      if (key != rkey::Enter) break;  // Escape and other keys keep the current message
+      const std::optional<uint32_t> target = jump_target(field, CurArea().msg_count);
+      if (!target) continue;
+      if (*target != 0) result = *target;
+      break;
+    }
+    WClose(box);
+    WCurr(previous);
+  }
+  CurArea().curr_msg = result;
+  highest();
+}
+
+void gotomsg0() { gotomsg(0); }
+
+void link_to() {
+  if (!have_area() || !message) return;
+  const std::vector<uint32_t> links = reply_links(*message);
+  if (links.empty()) return;
+  if (links.size() == 1) {
+    jump_along_link(links[0]);
+    return;
+  }
+  std::vector<std::string> texts;
+  for (uint32_t n : links) {
+    MessagePtr hdr = CurBase().ReadHeader(n, RD_HEADER_ONLY);
+    if (!hdr) continue;
+    texts.push_back(link_choice_text(n, hdr->from_name));
+    hdr = KillMsg(std::move(hdr));
+  }
+  if (texts.empty()) return;
+  const int rows = static_cast<int>(texts.size());
+  const int chosen = DoMenu(maxx - 43, 9, maxx - 6, 8 + rows, texts, 0, 8, "");
+  if (chosen >= 0 && chosen < rows) {
+    jump_along_link(link_choice_number(texts[static_cast<size_t>(chosen)]));
+  }
+}
+
+}  // namespace tumek

@@ -1,0 +1,225 @@
+// The area picker's windows and its list loop.
+#include "reader/picker.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "config/area.h"
+#include "config/colors.h"
+#include "config/settings.h"
+#include "reader/area_entry.h"
+#include "reader/area_switch.h"
+#include "reader/commands.h"
+#include "reader/scan.h"
+#include "reader/screen_api.h"
+
+namespace tumek {
+
+int tumekerr = 0;
+
+namespace {
+
+constexpr size_t kMaxSearch = 28;
+constexpr int kSearchColumn = 17;
+
+// The picker's window over rows 1 to maxy - 2 with its frame and column titles.
+WindowRec* open_picker_window() {
+  WindowRec* w = WndOpen(0, 1, maxx - 1, maxy - 2, 1, cm[MenuBorder], cm[MenuBorder]);
+  if (w == nullptr) return nullptr;
+  WBox(0, 0, maxx - 1, maxy - 3, cm[MenuBorder], 2);
+  WWriteStr(3, 0, cm[ListTitle], "EchoID");
+  WWriteStr(maxx - 21, 0, cm[ListTitle], "Msgs");
+  WWriteStr(maxx - 13, 0, cm[ListTitle], "New");
+  WWriteStr(maxx - 7, 0, cm[ListTitle], "Last");
+  return w;
+}
+
+bool scanned() { return switch_vars.areas_scanned != 0; }
+
+struct Page {
+  std::vector<std::string>* list;
+  int top, bottom, width, indent, hi, norm;
+  int first = 0;  // index shown on the top row
+  int sel = 0;
+
+  int count() const { return static_cast<int>(list->size()); }
+  int rows() const { return bottom - top; }  // page size minus one, as the pick list counts
+  void row(int index, int attr) const {
+    const std::string& text = (*list)[static_cast<size_t>(index)];
+    WPutsn(1, top + index - first, width, attr, std::string(static_cast<size_t>(indent), ' ') + text);
+  }
+  void draw() const {
+    for (int r = top; r <= bottom; ++r) {
+      const int i = first + r - top;
+      if (i < count()) {
+        row(i, norm);
+      } else {
+        WPutsn(1, r, width, norm, " ");
+      }
+    }
+    row(sel, hi);
+  }
+  // Keeps the selection on the page, scrolling as little as needed.
+  void follow() {
+    if (sel < first) first = sel;
+    if (sel > first + rows()) first = sel - rows();
+  }
+  // Fills the last page when it would end in blank rows (the pick list's CalcDef).
+  void fill_last_page() {
+    if (count() - (first + 1) < rows() && rows() < count()) first = count() - 1 - rows();
+  }
+};
+
+void prompt_line(WindowRec* parent, WindowRec* wnd) {
+  WCurr(parent);
+  WClear(16, 0, maxx - 36, 0, cm[MainNetInf]);
+  WWriteStr(0, 0, cm[MenuNorm], ">>Pick New Area:");
+  WCurr(wnd);
+}
+
+void show_search(WindowRec* parent, WindowRec* wnd, const std::string& search) {
+  WCurr(parent);
+  WWriteStr(kSearchColumn, 0, cm[MenuNorm], search);
+  WCurr(wnd);
+}
+
+void clear_search_tail(WindowRec* parent, WindowRec* wnd, size_t length) {
+  WCurr(parent);
+  WClear(kSearchColumn + static_cast<int>(length), 0, maxx - 36, 0, cm[MainNetInf]);
+  WCurr(wnd);
+}
+
+// Shows a search match: on the last page when fewer than a page of areas
+// follow it, else as the first row.
+void show_match(Page& page, int match) {
+  page.sel = match;
+  if (page.count() - match <= page.rows()) {
+    page.first = std::max(0, page.count() - 1 - page.rows());
+  } else {
+    page.first = match;
+  }
+  page.draw();
+}
+
+}  // namespace
+
+int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int initial,
+            WindowRec* parent, WindowRec* wnd, int hiattr, int normattr, int indent) {
+  Page page{&list, top, bottom, width, indent, hiattr, normattr};
+  const int n = page.count();
+  if (n == 0) return -1;
+  page.bottom = std::min(bottom, top + n - 1);
+  page.sel = std::clamp(initial, 0, n - 1);
+  if (n - page.sel <= page.rows()) {
+    page.first = std::max(0, n - 1 - page.rows());
+  } else {
+    page.first = page.sel;
+  }
+  page.draw();
+  TTClearQue();
+  std::string search;
+  for (;;) {
+    if (search.empty()) prompt_line(parent, wnd);
+    EventRec ev{};
+    const int key = MnuGetMsg(&ev, wnd ? wnd->id : 0);
+    if (ev.kind == EVENT_MOUSE) {
+      if (key == 248 || key == 254) return -1;
+      continue;
+    }
+    if (ev.kind != EVENT_KEY) continue;
+    bool moved = true;
+    switch (key) {
+      case rkey::Up: page.sel = std::max(0, page.sel - 1); break;
+      case rkey::Down: page.sel = std::min(n - 1, page.sel + 1); break;
+      case rkey::Home: page.sel = 0; page.first = 0; break;
+      case rkey::End: page.sel = n - 1; page.first = std::max(0, n - 1 - page.rows()); break;
+      case rkey::PgUp:
+        page.sel = std::max(0, page.sel - page.rows());
+        page.first = page.sel;
+        break;
+      case rkey::PgDn:
+        if (page.sel < n - 1) {
+          page.first = page.sel;
+          page.sel = std::min(n - 1, page.sel + page.rows());
+          page.fill_last_page();
+        }
+        break;
+      default: moved = false;
+    }
+    if (moved) {
+      page.follow();
+      if (!search.empty()) {
+        search.clear();
+        clear_search_tail(parent, wnd, 0);
+      }
+      page.draw();
+      continue;
+    }
+    if (key == rkey::Enter) return page.sel;
+    if (key == rkey::AltX) return -1;
+    if (key == rkey::Escape) {
+      if (!switch_vars.Confirm || confirm("Exit Tumek/UNX?")) return -1;
+      continue;
+    }
+    if (key == '*') {
+      arealist_area_scan();
+      list = BuildList(scanned(), maxx);
+      page.draw();
+      continue;
+    }
+    if (key == rkey::Backspace) {
+      if (!search.empty()) {
+        search.pop_back();
+        clear_search_tail(parent, wnd, search.size());
+      }
+      continue;
+    }
+    if (key >= 33 && key <= 126) {
+      if (search.size() >= kMaxSearch) continue;
+      search += static_cast<char>(std::toupper(key));
+      show_search(parent, wnd, search);
+      const int match = find_area_entry(list, page.sel, search);
+      if (match >= 0 && match != page.sel) show_match(page, match);
+    }
+  }
+}
+
+int mainArea() {
+  tumekerr = 0;
+  WindowRec* previous = Wtop();
+  WindowRec* wnd = open_picker_window();
+  if (wnd == nullptr) {
+    tumekerr = 1;
+    return -1;
+  }
+  std::vector<std::string> alist = BuildList(scanned(), maxx);
+  const int bottom = std::min(maxy - 4, static_cast<int>(alist.size()));
+  const int r = AreaBox(alist, 1, bottom, maxx - 2, switch_vars.current_area, previous, wnd,
+                        cm[MenuSelect], cm[MenuNorm], 1);
+  if (r < 0) tumekerr = 1;
+  WClose(wnd);
+  WCurr(previous);
+  return r;
+}
+
+int selectarea(std::string_view prompt) {
+  tumekerr = 0;
+  WindowRec* previous = Wtop();
+  WClear(0, 0, maxx - 36, 0, cm[MainNetInf]);
+  WindowRec* wnd = open_picker_window();
+  int r = -1;
+  if (wnd != nullptr) {
+    std::vector<std::string> alist2 = BuildList(scanned(), maxx);
+    r = SelBox(alist2, 1, maxy - 4, maxx - 2, switch_vars.current_area, previous, wnd,
+               cm[MenuSelect], cm[MenuNorm], 1, prompt);
+    WClose(wnd);
+    WCurr(previous);
+  }
+  if (r < 0) {
+    tumekerr = 1;
+    r = switch_vars.current_area;
+  }
+  return r;
+}
+
+}  // namespace tumek

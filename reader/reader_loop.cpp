@@ -1,0 +1,381 @@
+// The area loop and the event loop of the reader, the screen steps of
+// start-up and shut-down, and the commands that run system commands.
+#include "reader/reader_loop.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "config/area.h"
+#include "config/colors.h"
+#include "config/settings.h"
+#include "core/normalc.h"
+#include "msgbase/msgrec.h"
+#include "msgtext/readmail.h"
+#include "reader/area_switch.h"
+#include "reader/commands.h"
+#include "reader/display.h"
+#include "reader/header_text.h"
+#include "reader/navigation.h"
+#include "reader/screen_api.h"
+#include "reader/seams.h"
+
+namespace tumek {
+
+namespace {
+
+bool redraw = true;
+
+bool have_area() {
+  return switch_vars.current_area >= 0 &&
+         static_cast<size_t>(switch_vars.current_area) < arealist.size();
+}
+
+void call(void (*fn)()) {
+  if (fn != nullptr) fn();
+}
+
+// The working directory, to return to after a command changed it.
+std::string current_dir() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+void change_dir(const std::string& dir) {
+  if (!dir.empty() && chdir(dir.c_str()) != 0) {
+    // The directory went away; staying where we are is all we can do.
+  }
+}
+
+// The command processor: COMSPEC, else the user's shell, else /bin/sh.
+std::string command_processor() {
+  if (string_vars.comspec && !string_vars.comspec->empty()) return *string_vars.comspec;
+  const char* shell = std::getenv("SHELL");
+  if (shell != nullptr && *shell != '\0') return shell;
+  return "/bin/sh";
+}
+
+// Runs the command processor, interactively or with one command line, and
+// waits for it; gives its exit status, or -1 when it could not be run.
+int run_command_processor(const std::string* command_line) {
+  const std::string shell = command_processor();
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    if (command_line != nullptr) {
+      execl(shell.c_str(), shell.c_str(), "-c", command_line->c_str(), static_cast<char*>(nullptr));
+    } else {
+      execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  int status = -1;
+  if (pid > 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  if (pid < 0) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+void open_main_window() {
+  maxx = term.cols;
+  maxy = term.rows;
+  hMnScr = WndOpen(0, 0, maxx - 1, maxy - 1, 1, 0, cm[MainNorm]);
+  switch_vars.screen_ready = 1;
+}
+
+void draw_status_bar() {
+  if (switch_vars.StatBar) WPutsn(0, maxy - 1, maxx, cm[MainInfo], status_line_text());
+}
+
+}  // namespace
+
+// ---- small handlers ----
+
+void quit() { endMain = 1; }
+void nada() {}
+
+void rotate() {
+  rot13 = (rot13 + 1) % 3;
+  message = KillMsg(std::move(message));
+}
+
+void dolist() {
+  call(reader_seams.do_list);
+  ClearScreen();
+  DrawHeader();
+  ShowNewArea();
+  redraw = true;
+}
+
+void list() { dolist(); }
+
+void edithdr() {
+  if (!message || reader_seams.EditHeader == nullptr) return;
+  for (;;) {
+    if (reader_seams.EditHeader() != rkey::Escape) break;
+    if (confirm("Erase Message?")) {
+      message = KillMsg(std::move(message));
+      return;
+    }
+  }
+  CurBase().WriteHeader(*message, WR_HEADER_ONLY);
+  message = KillMsg(std::move(message));
+}
+
+void search() { call(reader_seams.search); }
+void hdrsearch() { call(reader_seams.hdrsearch); }
+void pmail() { call(reader_seams.pmail); }
+void spmail() { call(reader_seams.spmail); }
+void delete_msg() { call(reader_seams.deletemsg); }
+void newmsg() { call(reader_seams.newmsg); }
+void reply() { call(reader_seams.reply); }
+void quote() { call(reader_seams.quote); }
+void followup() { call(reader_seams.followup); }
+void reply_oarea() { call(reader_seams.reply_oarea); }
+void replyextra() { call(reader_seams.replyextra); }
+void move() { call(reader_seams.movemsg); }
+void change() { call(reader_seams.change); }
+void outtxt() {
+  if (message) call(reader_seams.writetxt);
+}
+void set() { call(reader_seams.set_switch); }
+void chngaddr() { call(reader_seams.change_curr_addr); }
+void chngname() { call(reader_seams.change_username); }
+void chngnodel() { call(reader_seams.change_nodelist); }
+void do_help() { call(reader_seams.show_help); }
+void uudecode() { call(reader_seams.uudecode); }
+void hex_dump() { call(reader_seams.hex_dump); }
+
+void rundos() {
+  std::string command_line;
+  if (!GetString(" System Command ", "Enter system command to execute:", command_line, 64)) return;
+  const std::string dir = current_dir();
+  WindowRec* previous = Wtop();
+  WindowRec* full = WndOpen(0, 0, maxx - 1, maxy - 1, 1, cm[MainNorm], cm[MainNorm]);
+  TTSuspend();
+  const int result = command_line.empty() ? run_command_processor(nullptr)
+                                          : run_command_processor(&command_line);
+  TTResume();
+  char text[64];
+  std::snprintf(text, sizeof text, "System command returned %d", result);
+  ChoiceBox(" Info ", text, "  Ok  ", nullptr, nullptr);
+  if (full != nullptr) WClose(full);
+  WCurr(previous);
+  change_dir(dir);
+  message = KillMsg(std::move(message));
+}
+
+void go_dos() {
+  const std::string dir = current_dir();
+  if (string_vars.home_dir) change_dir(*string_vars.home_dir);
+  WClose(hMnScr);
+  hMnScr = nullptr;
+  KillHotSpots();
+  TTSuspend();
+  std::fputs("\nEnter the command \"EXIT\" to return to Tumek/UNX.\n", stderr);
+  run_command_processor(nullptr);
+  TTResume();
+  open_main_window();
+  BuildHotSpots();
+  draw_status_bar();
+  DrawHeader();
+  ShowNewArea();
+  message = KillMsg(std::move(message));
+  redraw = true;
+  change_dir(dir);
+}
+
+int CKey(int key) { return ConvertKey(key); }
+
+// ---- the mouse menu ----
+
+void place_mouse_menu() {
+  static const int kOffsets[] = {28, 21, 14, 7};
+  for (int i = 0; i < 4 && i < MouseMnu.count; ++i) MouseMnu.items[static_cast<size_t>(i)].col = maxx - kOffsets[i];
+  MouseMnu.items[0].action = area_scan;
+  MouseMnu.items[1].action = dolist;
+  MouseMnu.items[2].action = set;
+}
+
+void draw_mouse_menu() {
+  EventRec ev{};
+  ProcessMenu(&MouseMnu, &ev, 1);
+}
+
+namespace {
+
+int run_mouse_menu(EventRec& ev) { return ProcessMenu(&MouseMnu, &ev, 0); }
+
+}  // namespace
+
+// ---- the event loop ----
+
+namespace {
+
+bool dispatch_fixed_key(int key) {
+  switch (key) {
+    case rkey::Space:
+    case rkey::PgDn: Go_PgDwn(); return true;
+    case rkey::PgUp: Go_PgUp(); return true;
+    case rkey::Up: Go_Up(); return true;
+    case rkey::Down: Go_Dwn(); return true;
+    default: break;
+  }
+  if (key >= '0' && key <= '9') {
+    gotomsg(static_cast<uint32_t>(key - '0'));
+    return true;
+  }
+  return false;
+}
+
+void dispatch_key(int key) {
+  if (dispatch_fixed_key(key)) return;
+  ReaderHandler h = (key & 0xFF) != 0 ? mainckeys[static_cast<size_t>(key & 0xFF)]
+                                      : mainakeys[static_cast<size_t>((key >> 8) & 0xFF)];
+  if (h != nullptr) h();
+}
+
+void dispatch_hot_spot(const EventRec& ev) {
+  if (ev.code == 251 || ev.code == 252) {
+    switch (ev.item) {
+      case 100: right(); break;
+      case 101: left(); break;
+      case 102: Go_Up(); break;
+      case 103: Go_Dwn(); break;
+      default: break;
+    }
+  } else if (ev.code == 253) {
+    if (ev.item == 109) link_to();
+    if (ev.item == 110) link_from();
+  }
+}
+
+void dispatch(EventRec& ev) {
+  switch (ev.kind) {
+    case EVENT_MOUSE:
+      if (ev.code == 251 && ev.row == 0 && ev.col >= maxx - 28) {
+        if (run_mouse_menu(ev) == 104) quit();
+      }
+      break;
+    case EVENT_KEY: dispatch_key(ev.code); break;
+    case EVENT_COMMAND: dispatch_hot_spot(ev); break;
+    default: break;
+  }
+}
+
+void load_current() {
+  message = KillMsg(std::move(message));
+  MsgArea& a = CurArea();
+  if (a.curr_msg == 0) a.curr_msg = 1;
+  if (a.status) message = readmsg(a.curr_msg);
+  redraw = true;
+}
+
+}  // namespace
+
+void reader_event_pass() {
+  if (!have_area()) {
+    endMain = 1;
+    return;
+  }
+  {
+    const MsgArea& a = CurArea();
+    const bool empty = a.msg_count == 0 || !a.status || !message;
+    if (redraw || empty) {
+      if (empty) ClearMsgScreen();
+      ShowMsgHeader(message.get());
+      if (message) RefreshMsg(message->text, 6);
+      redraw = false;
+    }
+  }
+  oldmsg = CurArea().curr_msg;
+  EventRec ev{};
+  command = MnuGetMsg(&ev, hMnScr != nullptr ? hMnScr->id : 0);
+  dispatch(ev);
+  if (!have_area()) return;
+  const MsgArea& a = CurArea();
+  if (a.msg_count == 0) return;
+  if (message && a.curr_msg == oldmsg && a.curr_msg != 0) return;
+  load_current();
+}
+
+void reader_area_events() {
+  endMain = 0;
+  message = KillMsg(std::move(message));
+  if (have_area() && CurArea().status && CurArea().msg_count > 0) {
+    if (CurArea().curr_msg == 0) CurArea().curr_msg = 1;
+    message = readmsg(CurArea().curr_msg);
+  }
+  redraw = true;
+  while (!endMain) reader_event_pass();
+}
+
+// ---- start-up and shut-down ----
+
+int InitScreen() {
+  TTopen();
+  open_main_window();
+  return 0;
+}
+
+void reader_open_screen() {
+  cursor(0);
+  if (switch_vars.right_margin > maxx) switch_vars.right_margin = maxx;
+  if (switch_vars.right_margin < switch_vars.quote_right) {
+    const int quote_len = string_vars.quotestr ? static_cast<int>(string_vars.quotestr->size()) : 0;
+    switch_vars.quote_right = switch_vars.right_margin - quote_len;
+  }
+  WindowRec* previous = Wtop();
+  if (WPopUp(42, 6, 10, cm[InfoBorder], cm[InfoNorm]) != nullptr) {
+    WPutsCen(0, cm[InfoNorm], "Tumek/UNX Mail Reader");
+    WPutsCen(2, cm[InfoBorder], "Version 4.00");
+    WPutsCen(4, cm[InfoNorm], "Press a key to continue");
+    GetKey();
+    WClose(nullptr);
+  }
+  WCurr(previous);
+  WClear(0, 0, maxx - 1, maxy - 1, cm[MainNorm]);
+}
+
+void reader_run() {
+  BuildHotSpots();
+  draw_status_bar();
+  DrawHeader();
+  RegisterKeyProc(CKey);
+  for (;;) {
+    if (newarea() < 0) break;
+    reader_area_events();
+    close_current_area();
+  }
+}
+
+void reader_close_screen() {
+  close_current_area();
+  message = KillMsg(std::move(message));
+  if (string_vars.home_dir) change_dir(*string_vars.home_dir);
+  if (hMnScr != nullptr) WClose(hMnScr);
+  hMnScr = nullptr;
+  TTgotoxy(maxy - 1, 0);
+  TTclose();
+}
+
+}  // namespace tumek

@@ -1,0 +1,97 @@
+// The two area scans.
+#include "reader/scan.h"
+
+#include <cstdio>
+#include <string>
+
+#include "config/area.h"
+#include "config/colors.h"
+#include "config/settings.h"
+#include "msgbase/msgrec.h"
+#include "reader/area_switch.h"
+#include "reader/commands.h"
+#include "reader/display.h"
+#include "reader/screen_api.h"
+
+namespace tumek {
+
+namespace {
+
+const MsgBaseOps& base_of(const MsgArea& a) { return msgdo[a.base_kind == BASE_HUDSON ? 1 : 0]; }
+
+std::string cut40(const std::string& text) { return text.substr(0, 40); }
+
+// True when Escape is waiting; other waiting keys are read and dropped.
+bool escape_pressed() {
+  while (KeyHit()) {
+    if (GetKey() == rkey::Escape) return true;
+  }
+  return false;
+}
+
+void show_progress(const MsgArea& a, bool on_status_line) {
+  if (on_status_line) {
+    WPutsn(21, maxy - 1, maxx - 16, cm[MainInfo], "Scanning:");
+    WWriteStr(31, maxy - 1, cm[MainInfo], cut40(a.description));
+  } else {
+    SendMsgWnd(cut40(a.description), 1);
+  }
+}
+
+// Opens and closes every area in list order, recording its counts; stops at
+// Escape. The area scanned last stays current.
+void scan_all(bool on_status_line) {
+  for (size_t i = 0; i < arealist.size(); ++i) {
+    switch_vars.current_area = static_cast<int>(i);
+    MsgArea& a = arealist[i];
+    show_progress(a, on_status_line);
+    if (escape_pressed()) break;
+    a.msg_count = base_of(a).AreaOpen(a);
+    if (a.status) base_of(a).AreaClose();
+  }
+}
+
+bool open_scan_window() {
+  return OpenMsgWnd(50, 6, " Scanning areas for new messages ", "Press Esc to stop", 0, 0) != 0;
+}
+
+}  // namespace
+
+void scan_areas() {
+  const int remembered = switch_vars.current_area;
+  const bool on_status_line = switch_vars.StatBar != 0;
+  if (!on_status_line && !open_scan_window()) return;
+  close_current_area();
+  scan_all(on_status_line);
+  if (!on_status_line) CloseMsgWnd();
+  switch_vars.areas_scanned = 1;
+  switch_vars.current_area = remembered;
+  if (arealist.empty()) return;
+  MsgArea& a = CurArea();
+  a.msg_count = base_of(a).AreaOpen(a);
+  if (on_status_line) {
+    WPutsn(21, maxy - 1, maxx - 16, cm[MainInfo], " ");
+    if (!switch_vars.DMore) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%ld of %ld %c", static_cast<long>(a.curr_msg),
+                    static_cast<long>(a.msg_count), '|');
+      WPutsn(19, maxy - 1, 18, cm[MainInfo], buf);
+    }
+  }
+}
+
+void area_scan() { scan_areas(); }
+
+void al_scan_areas() {
+  const int remembered = switch_vars.current_area;
+  if (!open_scan_window()) return;
+  close_current_area();
+  scan_all(false);
+  CloseMsgWnd();
+  switch_vars.areas_scanned = 1;
+  switch_vars.current_area = remembered;
+}
+
+void arealist_area_scan() { al_scan_areas(); }
+
+}  // namespace tumek
