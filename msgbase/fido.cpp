@@ -311,15 +311,13 @@ MessagePtr FidoMsgReadHeader(uint32_t msgn, int mode) {
 }
 
 std::optional<std::string> FidoMsgReadText(uint32_t /*msgn*/) {
-  if (reader.state == TextReader::State::finished || !fp.valid()) {
-    reset_reader();
-    return std::nullopt;
-  }
+  // After the last line the reader stays finished until the next header.
+  if (reader.state == TextReader::State::finished || !fp.valid()) return std::nullopt;
   if (reader.state == TextReader::State::idle) {
     reader.file_pos = kFidoHeaderSize;
     read_more_text();
     if (reader.state == TextReader::State::idle && reader.at_end && reader.file_pos == kFidoHeaderSize) {
-      reset_reader();
+      reader.state = TextReader::State::finished;
       return std::nullopt;  // nothing after the header
     }
     reader.state = TextReader::State::reading;
