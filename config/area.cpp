@@ -1,7 +1,14 @@
-// Owner of the area table.
+// Owner of the area table: adding and merging areas, groups, and the area
+// definition lines and files.
 #include "config/area.h"
 
+#include <fstream>
+
+#include "config/cfgout.h"
+#include "config/linereader.h"
 #include "config/settings.h"
+#include "core/bmg.h"
+#include "core/strextra.h"
 
 namespace tumek {
 
@@ -10,5 +17,243 @@ int areas_type = 0;
 int check_area_files = 0;
 
 MsgArea& CurArea() { return arealist.at(static_cast<size_t>(switch_vars.current_area)); }
+
+NetAddress primary_address() {
+  if (!alias.empty()) return alias[0];
+  NetAddress none;
+  none.flags = NetAddress::fake;
+  return none;
+}
+
+namespace {
+
+// parsenode completes addresses from the address in use: the current area's,
+// else the primary one.
+NetAddress address_in_use() {
+  const auto cur = static_cast<size_t>(switch_vars.current_area);
+  if (!arealist.empty() && cur < arealist.size()) return arealist[cur].addr;
+  if (!alias.empty()) return alias[0];
+  return NetAddress{};
+}
+
+const bool registered = (set_address_default_source(&address_in_use), true);
+
+std::string without_trailing_slash(std::string_view path) {
+  std::string p(path);
+  return kill_trail_slash(p);
+}
+
+// A parsed address, or the primary one when none was given or it is fake.
+NetAddress area_address(std::optional<std::string_view> text) {
+  if (text) {
+    NetAddress a = parsenode(*text);
+    if (!a.has(NetAddress::fake)) return a;
+  }
+  return primary_address();
+}
+
+MsgArea* find_by_path(std::string_view path) {
+  for (auto& a : arealist)
+    if (a.path && stricmp(*a.path, path) == 0) return &a;
+  return nullptr;
+}
+
+bool skipped_line(std::string_view line) {
+  if (line.empty() || line[0] == '\r' || line[0] == '\n') return true;
+  std::string_view rest = striplwhite(line);
+  return !rest.empty() && (rest[0] == ';' || rest[0] == '-' || rest[0] == '#');
+}
+
+struct KindLetter {
+  char letter;
+  uint32_t flag;
+};
+constexpr KindLetter kKindLetters[] = {
+    {'l', AREA_LOCAL}, {'m', AREA_NETMAIL}, {'e', AREA_ECHOMAIL}, {'n', AREA_NEWS},  {'u', AREA_UUCP},
+    {'p', AREA_PRIV},  {'h', AREA_HOLD},    {'d', AREA_DIRECT},   {'c', AREA_CRASH}, {'k', AREA_KILLSENT},
+};
+
+uint32_t kind_flags(std::string_view letters) {
+  uint32_t flags = 0;
+  for (char c : letters) {
+    const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& k : kKindLetters)
+      if (k.letter == l) flags |= k.flag;
+  }
+  if (!(flags & (AREA_NETMAIL | AREA_ECHOMAIL | AREA_NEWS | AREA_UUCP))) flags |= AREA_LOCAL;
+  return flags;
+}
+
+template <class Reader>
+void read_area_file(std::optional<std::string_view> name, const char* default_name, Reader reader) {
+  std::ifstream in;
+  if (name && !name->empty()) in.open(std::string(*name), std::ios::binary);
+  if (!in.is_open()) in.open(default_name, std::ios::binary);
+  if (in.is_open()) reader(in);
+}
+
+}  // namespace
+
+void SetAreaInfo(MsgArea& area) {
+  for (const auto& g : group) {
+    if (bmg_find(area.description, g.pattern)) {
+      area.user_index = g.user_index;
+      area.template_index = g.template_index;
+      return;
+    }
+  }
+}
+
+AreaStatus AddArea(MsgArea& record) {
+  MsgArea rec = std::move(record);
+  record = MsgArea{};
+  if (rec.base_kind == BASE_HUDSON && !string_vars.quickbbs_path) {
+    cfg_print("\nFor QuickBBS areas, set QuickBBS path!\n");
+    return AreaStatus::skipped;
+  }
+  if (rec.path) rec.path = without_trailing_slash(*rec.path);
+  MsgArea* match = rec.base_kind == BASE_FIDO && rec.path ? find_by_path(*rec.path) : nullptr;
+  if (!match) {
+    arealist.push_back(std::move(rec));
+    switch_vars.current_area = static_cast<int32_t>(arealist.size() - 1);
+    switch_vars.area_count = static_cast<int32_t>(arealist.size());
+    SetAreaInfo(arealist.back());
+    return AreaStatus::added;
+  }
+  rec.description = std::move(match->description);
+  rec.tag = std::move(match->tag);
+  rec.path = std::move(match->path);
+  *match = std::move(rec);
+  SetAreaInfo(*match);
+  return AreaStatus::added;
+}
+
+AreaStatus parsemail(bool hudson, std::string_view value) {
+  if (alias.empty()) {
+    cfg_print("\nError! Primary address must be defined.\n");
+    return AreaStatus::fatal;
+  }
+  if (!user_list[0].name) {
+    cfg_print("\nError! Name must be defined.\n");
+    return AreaStatus::fatal;
+  }
+  const auto t = parse_tokens(value, 5);
+  if (t.size() < 3) return AreaStatus::skipped;
+  MsgArea rec;
+  rec.base_kind = hudson ? BASE_HUDSON : BASE_FIDO;
+  rec.area_flags = kind_flags(t[0]);
+  rec.description = t[1];
+  if (hudson) {
+    rec.board = parse_decimal(t[2]);
+    // A board outside the base's range has no records to read or write.
+    if (rec.board < 1 || rec.board > kHudsonBoards) return AreaStatus::skipped;
+  } else {
+    rec.path = t[2];
+  }
+  std::optional<std::string_view> address;
+  if (rec.is(AREA_ECHOMAIL)) {
+    rec.tag = t.size() > 3 ? t[3] : t[1];
+    if (t.size() > 4) address = t[4];
+  } else {
+    rec.tag = t[1];
+    if (t.size() > 3) address = t[3];
+  }
+  rec.addr = area_address(address);
+  return AddArea(rec);
+}
+
+void checkareas_stream(std::istream& in) {
+  bool header_seen = false;
+  std::string line;
+  while (read_config_line(in, line)) {
+    if (skipped_line(line)) continue;
+    if (!header_seen) {
+      const size_t bang = line.rfind('!');
+      if (bang != std::string::npos) {
+        header_seen = true;
+        string_vars.origin = line.substr(0, bang);
+        continue;
+      }
+    }
+    const auto t = parse_tokens(line, 4);
+    if (t.size() < 2) continue;
+    MsgArea rec;
+    rec.base_kind = BASE_FIDO;
+    rec.area_flags = AREA_ECHOMAIL;
+    rec.path = without_trailing_slash(to_lower(t[0]));
+    rec.tag = to_upper(t[1]);
+    rec.description = t[1];
+    std::optional<std::string_view> address;
+    if (t.size() > 2 && t[2].size() > 6 && (t[2][1] == 'P' || t[2][1] == 'p') && t[2][0] == '-')
+      address = std::string_view(t[2]).substr(2);
+    rec.addr = area_address(address);
+    AddArea(rec);
+  }
+}
+
+void check_squish_stream(std::istream& in) {
+  struct Kind {
+    const char* word;
+    uint32_t flags;
+  };
+  static constexpr Kind kKinds[] = {
+      {"EchoArea", AREA_ECHOMAIL},          {"LocalArea", AREA_LOCAL},
+      {"NetArea", AREA_NETMAIL | AREA_PRIV}, {"BadArea", AREA_NETMAIL | AREA_PRIV},
+      {"DupeArea", AREA_NETMAIL | AREA_PRIV},
+  };
+  std::string line;
+  long number = 0;
+  while (read_config_line(in, line)) {
+    cfg_spin(++number);
+    if (skipped_line(line)) continue;
+    const auto t = parse_tokens(line, 15);
+    if (t.size() < 3) continue;
+    const Kind* kind = nullptr;
+    for (const auto& k : kKinds)
+      if (stricmp(t[0], k.word) == 0) kind = &k;
+    if (!kind) continue;
+    MsgArea rec;
+    rec.base_kind = BASE_FIDO;
+    rec.area_flags = kind->flags;
+    rec.tag = to_upper(t[1]);
+    rec.description = t[1];
+    rec.path = to_lower(t[2]);
+    std::optional<std::string_view> address;
+    bool pass_through = false;
+    for (size_t i = 3; i < t.size() && !pass_through; ++i) {
+      const std::string_view opt = t[i];
+      if (!opt.empty() && opt[0] == ';') break;
+      if (opt.size() >= 2 && opt[0] == '-' && (opt[1] == 'P' || opt[1] == 'p'))
+        address = opt.substr(2);
+      else if (opt == "-0")
+        pass_through = true;
+    }
+    if (pass_through) continue;
+    rec.addr = area_address(address);
+    AddArea(rec);
+  }
+}
+
+void checkareas(std::optional<std::string_view> file_name) {
+  read_area_file(file_name, "areas.bbs", [](std::istream& in) { checkareas_stream(in); });
+}
+
+void check_squish(std::optional<std::string_view> file_name) {
+  read_area_file(file_name, "squish.cfg", [](std::istream& in) { check_squish_stream(in); });
+}
+
+void do_areafile(std::string_view value) {
+  const auto t = parse_tokens(value, 2);
+  if (t.empty() || t[0].empty()) return;
+  areas_type = (t[0][0] == 'S' || t[0][0] == 's') ? 2 : 0;
+  if (t.size() > 1 && !t[1].empty()) {
+    if (areas_type == 2)
+      check_squish(t[1]);
+    else
+      checkareas(t[1]);
+  } else {
+    check_area_files = 1;
+  }
+}
 
 }  // namespace tumek

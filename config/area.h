@@ -1,9 +1,13 @@
-// The message area record and the area table.
+// The message area record, the area table, and the ways areas are defined:
+// the Fido/Squish/Quick configuration lines, areas.bbs files and squish
+// configuration files, merged by directory and given identities by groups.
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/netaddr.h"
@@ -57,5 +61,30 @@ extern int check_area_files;
 
 // The current area (switch_vars.current_area); callers check that one exists.
 MsgArea& CurArea();
+
+// Hudson boards are numbered 1 to 200.
+constexpr int32_t kHudsonBoards = 200;
+
+// Result of an area definition line.
+enum class AreaStatus { added, skipped, fatal };
+
+// Adds `record` as a new area or merges it into the area with the same
+// directory; applies the groups. The record is emptied.
+AreaStatus AddArea(MsgArea& record);
+// Gives `area` the identity and template of the first matching group.
+void SetAreaInfo(MsgArea& area);
+// One Fido, Squish or Quick line; `hudson` for Quick. `fatal` after printing
+// the missing-address or missing-name error (the program must end with 255).
+AreaStatus parsemail(bool hudson, std::string_view value);
+// areas.bbs and squish configuration readers; the named file is tried first,
+// then the default name in the current directory. Missing files are silent.
+void checkareas(std::optional<std::string_view> file_name);
+void check_squish(std::optional<std::string_view> file_name);
+void checkareas_stream(std::istream& in);
+void check_squish_stream(std::istream& in);
+// One AreaFile line.
+void do_areafile(std::string_view value);
+// The primary address (alias entry 0), or an all-zero fake one.
+NetAddress primary_address();
 
 }  // namespace tumek
