@@ -1,0 +1,284 @@
+// Reading a stored message into a MessageRecord.
+#include "msgtext/readmail.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <vector>
+
+#include "config/area.h"
+#include "config/settings.h"
+#include "core/normalc.h"
+#include "core/strextra.h"
+#include "msgtext/quotetest.h"
+#include "msgtext/reflow.h"
+
+namespace tumek {
+
+int set_rcvd = 1;
+
+namespace {
+
+constexpr char kCtrl = '\x01';
+
+// What one readmsg call has seen so far.
+struct ReadState {
+  bool header_ended = false;  // an empty line has been seen
+  bool sot_seen = false;
+  bool eot_seen = false;
+  bool inside_sot() const { return sot_seen && !eot_seen; }
+};
+
+bool starts(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+bool show_notes() { return switch_vars.ShowNotes != 0; }
+bool show_trailers() { return switch_vars.SEEN_BYs != 0 || switch_vars.ShowNotes != 0; }
+
+std::vector<std::string_view> split_blanks(std::string_view text) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_space(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && !is_space(text[i])) ++i;
+    if (i > start) out.push_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+// The part of a control line after its keyword and the blank behind it.
+std::string_view after_keyword(std::string_view line, size_t keyword_len) {
+  size_t skip = 1 + keyword_len + 1;
+  return line.size() > skip ? line.substr(skip) : std::string_view{};
+}
+
+// A value after "MSGID:" or "REPLY:": leading white space skipped, cut at
+// the line feed.
+std::string control_value(std::string_view line) {
+  std::string_view v = striplwhite(line.substr(7));
+  return std::string(v.substr(0, v.find('\n')));
+}
+
+void take_domain_line(MessageRecord& msg, std::string_view line) {
+  auto tok = split_blanks(after_keyword(line, 6));
+  if (tok.size() < 4) return;
+  NetAddress to = parsenode(tok[1]);
+  if (to.has(NetAddress::fidonet)) {
+    to.domain = std::string(tok[0]);
+    msg.to_addr = std::move(to);
+  }
+  NetAddress from = parsenode(tok[3]);
+  if (from.has(NetAddress::fidonet)) {
+    from.domain = std::string(tok[2]);
+    msg.from_addr = std::move(from);
+  }
+}
+
+void take_intl_line(MessageRecord& msg, std::string_view line) {
+  auto tok = split_blanks(after_keyword(line, 4));
+  if (tok.size() < 2) return;
+  NetAddress to = parsenode(tok[0]);
+  if (to.has(NetAddress::fidonet)) msg.to_addr = std::move(to);
+  NetAddress from = parsenode(tok[1]);
+  if (from.has(NetAddress::fidonet)) msg.from_addr = std::move(from);
+}
+
+// Takes the value of a control line into the record.
+void take_control_line(MessageRecord& msg, std::string_view line, ReadState& st) {
+  std::string_view kw = line.substr(1);
+  if (starts(kw, "DOMAIN")) {
+    take_domain_line(msg, line);
+  } else if (starts(kw, "INTL")) {
+    take_intl_line(msg, line);
+  } else if (starts(kw, "FMPT")) {
+    msg.from_addr.point = parse_decimal(after_keyword(line, 4));
+  } else if (starts(kw, "TOPT")) {
+    msg.to_addr.point = parse_decimal(after_keyword(line, 4));
+  } else if (starts(kw, "MSGID:")) {
+    msg.msgid = control_value(line);
+  } else if (starts(kw, "REPLY:")) {
+    msg.reply = control_value(line);
+  } else if (starts(kw, "SOT:")) {
+    st.sot_seen = true;
+    stripSoft = 0;
+  } else if (starts(kw, "EOT:")) {
+    st.eot_seen = true;
+    if (st.sot_seen && !show_trailers()) msg.flags |= MSG_SOT_EOT;
+  }
+}
+
+bool is_tear_line(std::string_view line) { return starts(line, "---") && !starts(line, "----"); }
+bool is_origin_line(std::string_view line) { return starts(line, " * Origin:"); }
+
+// SEEN-BY lines outside an SOT section, and empty lines after EOT.
+bool hidden_trailer(std::string_view line, const ReadState& st) {
+  if (show_trailers()) return false;
+  if (starts(line, "SEEN-BY:") && !st.inside_sot()) return true;
+  return st.eot_seen && line == "\n";
+}
+
+void expand_tabs(std::string& line) {
+  if (line.find('\t') == std::string::npos) return;
+  const std::string blanks(static_cast<size_t>(switch_vars.tab_size > 0 ? switch_vars.tab_size : 0), ' ');
+  std::string out;
+  out.reserve(line.size() + 16);
+  for (char c : line) {
+    if (c == '\t') {
+      out += blanks;
+    } else {
+      out += c;
+    }
+  }
+  line = std::move(out);
+}
+
+// The address in the last parentheses of an echomail origin line.
+void take_origin_address(MessageRecord& msg, std::string_view line) {
+  size_t open = line.rfind('(');
+  if (open == std::string_view::npos) {
+    msg.from_addr.flags |= NetAddress::fake;
+    return;
+  }
+  for (size_t i = open + 1; i < line.size() && line[i] != ')'; ++i) {
+    if (std::isdigit(static_cast<unsigned char>(line[i]))) {
+      msg.from_addr = parsenode(line.substr(i));
+      return;
+    }
+  }
+}
+
+// The address text of a gated "To:" or "From:" line: after the first blank,
+// white space trimmed on both sides.
+std::string gated_address(std::string_view line) {
+  size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return {};
+  std::string_view v = striplwhite(line.substr(blank + 1));
+  while (!v.empty() && is_space(v.back())) v.remove_suffix(1);
+  return std::string(v);
+}
+
+void set_gated_address(NetAddress& addr, std::string text) {
+  addr.flags &= ~(NetAddress::fake | NetAddress::fidonet | NetAddress::internet | NetAddress::bangpath);
+  addr.flags |= text.find('@') != std::string::npos ? NetAddress::internet : NetAddress::bangpath;
+  addr.domain = std::move(text);
+}
+
+// The sender of a gated "From:" line: the name in its last parentheses and
+// the address before them. The line itself is left as it is.
+void take_gated_from(MessageRecord& msg, std::string_view line) {
+  size_t open = line.rfind('(');
+  if (open == std::string_view::npos) {
+    msg.from_name = "UUCP";
+  } else {
+    std::string_view inside = line.substr(open + 1);
+    size_t close = inside.rfind(')');
+    if (close == std::string_view::npos) close = inside.find('\n');
+    msg.from_name = std::string(inside.substr(0, close));
+    line = line.substr(0, open);
+  }
+  set_gated_address(msg.from_addr, gated_address(line));
+}
+
+// Gateway header lines at the top of a news or uucp message; true when the
+// line is to be hidden.
+bool take_gated_line(MessageRecord& msg, std::string_view line, const ReadState& st) {
+  const MsgArea& area = CurArea();
+  if (st.header_ended || !(area.is(AREA_NEWS) || area.is(AREA_UUCP))) return false;
+  if (area.is(AREA_UUCP) && starts(line, "To:")) {
+    set_gated_address(msg.to_addr, gated_address(line));
+    return !show_notes();
+  }
+  if (starts(line, "From:")) {
+    take_gated_from(msg, line);
+    return !show_notes();
+  }
+  return false;
+}
+
+TextLine* append_line(MessageRecord& msg, TextLine* last, std::string&& text) {
+  TextLine* line = InsertLine(last);
+  if (!msg.text) msg.text = line;
+  line->text = std::move(text);
+  if (!line->text.empty() && line->text[0] == kCtrl) line->flags |= LINE_KLUDGE;
+  if (is_quote(line->text)) line->flags |= LINE_QUOTE;
+  return line;
+}
+
+// Reflows a line too long for the screen; gives the last line of the list.
+TextLine* fit_to_screen(TextLine* line) {
+  const bool quote = (line->flags & LINE_QUOTE) != 0;
+  const bool kludge = (line->flags & LINE_KLUDGE) != 0;
+  if (line->text.size() > static_cast<size_t>(maxx) && (quote || (!kludge && line->text != "\n"))) {
+    wrap(line, maxx);
+  }
+  while (line->next) line = line->next;
+  return line;
+}
+
+}  // namespace
+
+MessagePtr readmsg(uint32_t n) {
+  const MsgBaseOps& base = CurBase();
+  MessagePtr msg = base.ReadHeader(n, RD_WITH_TEXT);
+  if (!msg) return nullptr;
+  stripSoft = 1;
+  ReadState st;
+  TextLine* last = nullptr;
+  const bool echomail = CurArea().is(AREA_ECHOMAIL);
+  while (std::optional<std::string> got = base.ReadText(n)) {
+    std::string line = std::move(*got);
+    if (line.empty() || line[0] == '\n' || stricmp(line, "Lines:") == 0) st.header_ended = true;
+    if (line[0] == kCtrl) {
+      take_control_line(*msg, line, st);
+      if (!show_notes()) continue;
+    }
+    if (hidden_trailer(line, st)) continue;
+    if (switch_vars.expand_tabs) expand_tabs(line);
+    if (echomail && line.size() > 10 && is_origin_line(line)) take_origin_address(*msg, line);
+    if ((is_tear_line(line) || is_origin_line(line)) && !show_trailers() && !st.inside_sot()) continue;
+    if (take_gated_line(*msg, line, st)) continue;
+    last = fit_to_screen(append_line(*msg, last, std::move(line)));
+  }
+  base.MsgClose();
+  if (set_rcvd) checkrecvd(*msg, n);
+  return msg;
+}
+
+bool is_sameaddr(const NetAddress& address) {
+  const MsgArea& area = CurArea();
+  if (!area.is(AREA_NETMAIL)) return true;
+  return address.zone == area.addr.zone && address.net == area.addr.net && address.node == area.addr.node &&
+         address.point == area.addr.point;
+}
+
+void checkrecvd(MessageRecord& msg, uint32_t n) {
+  if (msg.attrib & ATTR_RECEIVED) return;
+  ++msg.times_read;
+  if (!msg.to_name || !string_vars.username || stricmp(*msg.to_name, *string_vars.username) != 0) return;
+  if (!is_sameaddr(msg.to_addr)) return;
+  const MsgBaseOps& base = CurBase();
+  MessagePtr header = base.ReadHeader(n, RD_HEADER_ONLY);
+  if (!header) return;
+  header->attrib |= ATTR_RECEIVED;
+  ++header->times_read;
+  // Only a mark that reached the base is shown as made.
+  if (base.WriteHeader(*header, WR_HEADER_ONLY) != kWriteOk) return;
+  msg.attrib |= ATTR_RECEIVED;
+  msg.flags |= MSG_JUST_RECEIVED;
+}
+
+void KillTrailingLF(std::optional<std::string>& text) {
+  if (!text) return;
+  size_t lf = text->find('\n');
+  if (lf != std::string::npos) text->resize(lf);
+}
+
+int setcwd(std::string_view path) {
+  size_t colon = path.find(':');
+  if (colon != std::string_view::npos) path = path.substr(colon + 1);
+  return chdir(std::string(path).c_str()) == 0 ? 0 : -1;
+}
+
+}  // namespace tumek

@@ -1,0 +1,37 @@
+// Reading a stored message into a MessageRecord: the control lines go into
+// the record's fields, trailer and gateway lines are hidden as the switches
+// ask, quoted lines are marked, long lines are fitted to the screen, and a
+// message to the user is marked received.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "msgbase/msgrec.h"
+
+namespace tumek {
+
+// 1 normally; searches set it to 0 so that reading marks nothing received.
+extern int set_rcvd;
+
+// Message number n of the current area, or null when its header cannot be
+// read. The caller owns the record.
+MessagePtr readmsg(uint32_t n);
+
+// Marks a message to the user as received, in memory and in the base.
+void checkrecvd(MessageRecord& msg, uint32_t n);
+
+// True outside netmail areas; in a netmail area true when the address's
+// zone, net, node and point are the area's own.
+bool is_sameaddr(const NetAddress& address);
+
+// Cuts the text at its first line feed.
+void KillTrailingLF(std::optional<std::string>& text);
+
+// Changes the working directory; a drive prefix up to the first colon is
+// dropped. 0 on success, -1 on failure.
+int setcwd(std::string_view path);
+
+}  // namespace tumek

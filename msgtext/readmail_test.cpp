@@ -1,0 +1,219 @@
+#include "msgtext/readmail.h"
+
+#include <gtest/gtest.h>
+
+#include "core/netaddr.h"
+#include "core/normalc.h"
+#include "msgtext/test_area.h"
+
+namespace tumek {
+namespace {
+
+using msgtext_test::AreaTest;
+using msgtext_test::FidoMsg;
+using msgtext_test::texts;
+using Lines = std::vector<std::string>;
+
+std::string addr4(const NetAddress& a) { return show_4d(a); }
+
+class ReadMsg : public AreaTest {};
+
+TEST_F(ReadMsg, ControlLinesFillTheRecordAndAreHidden) {
+  make_area(AREA_NETMAIL);
+  FidoMsg m;
+  m.text =
+      "\x01INTL 2:250/100 1:1/1\r\x01" "FMPT 5\r\x01TOPT 3\r\x01MSGID:  1:1/1.5 abcd1234\r"
+      "\x01REPLY: 2:250/100 12345678\r\x01PID: Other 1\rHello\r";
+  MessagePtr msg = read_one(m);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(addr4(msg->to_addr), "2:250/100.3");
+  EXPECT_EQ(addr4(msg->from_addr), "1:1/1.5");
+  EXPECT_EQ(msg->msgid, "1:1/1.5 abcd1234");
+  EXPECT_EQ(msg->reply, "2:250/100 12345678");
+  EXPECT_EQ(texts(*msg), (Lines{"Hello\n", ""}));
+  EXPECT_EQ(msg->text->flags, 0u);
+}
+
+TEST_F(ReadMsg, ControlLineOrderDecidesPoints) {
+  make_area(AREA_NETMAIL);
+  struct Case { const char* text; const char* from; } cases[] = {
+      {"\x01INTL 2:250/100 1:1/1\r\x01" "FMPT 5\r", "1:1/1.5"},
+      {"\x01" "FMPT 5\r\x01INTL 2:250/100 1:1/1\r", "1:1/1"},   // INTL resets the point
+      {"\x01INTL 2:250/100\r", "2:1/1"},                         // one address only: ignored
+      {"\x01INTL junk 1:1/1\r", "1:1/1"},                         // a bad half is ignored alone
+      {"\x01" "DOMAIN fidonet 2:250/100.0 othernet 7:1/2.3\r", "7:1/2.3"},
+  };
+  for (const auto& c : cases) {
+    FidoMsg m;
+    m.text = c.text;
+    MessagePtr msg = read_one(m);
+    ASSERT_TRUE(msg);
+    EXPECT_EQ(addr4(msg->from_addr), c.from) << c.text;
+    CurBase().AreaClose();
+  }
+}
+
+TEST_F(ReadMsg, DomainLineGivesDomains) {
+  make_area(AREA_NETMAIL);
+  FidoMsg m;
+  m.text = "\x01" "DOMAIN fidonet 2:250/200.0 othernet 7:1/2.3\rx\r";
+  MessagePtr msg = read_one(m);
+  EXPECT_EQ(show_address(msg->to_addr), "2:250/200@fidonet");
+  EXPECT_EQ(show_address(msg->from_addr), "7:1/2.3@othernet");
+}
+
+TEST_F(ReadMsg, ShowNotesKeepsControlLinesAsKludges) {
+  make_area(AREA_ECHOMAIL);
+  FidoMsg m;
+  m.text = "\x01MSGID: 1:1/1 1\r\x01PID: x\r";
+  MessagePtr off = read_one(m);
+  EXPECT_EQ(texts(*off), (Lines{""}));
+
+  switch_vars.ShowNotes = 1;
+  MessagePtr on = readmsg(1);
+  EXPECT_EQ(texts(*on), (Lines{"\x01MSGID: 1:1/1 1\n", "\x01PID: x\n", ""}));
+  EXPECT_EQ(on->text->flags, static_cast<uint32_t>(LINE_KLUDGE));
+  EXPECT_EQ(on->msgid, "1:1/1 1");
+}
+
+TEST_F(ReadMsg, TrailerLinesHiddenOutsideSotSection) {
+  make_area(AREA_ECHOMAIL);
+  FidoMsg m;
+  m.text =
+      "\x01SOT:\rText\rSEEN-BY: 1/1\r---- a rule\r--- inside\r\x01" "EOT:\r\r"
+      "--- Tear 1\r * Origin: Somewhere (2:250/300.4)\rSEEN-BY: 250/100 300\r\x01PATH: 250/300\r";
+  MessagePtr msg = read_one(m);
+  EXPECT_EQ(texts(*msg), (Lines{"Text\n", "SEEN-BY: 1/1\n", "---- a rule\n", "--- inside\n", ""}));
+  EXPECT_TRUE(msg->flags & MSG_SOT_EOT);
+  EXPECT_EQ(addr4(msg->from_addr), "2:250/300.4");
+
+  switch_vars.SEEN_BYs = 1;
+  MessagePtr shown = readmsg(1);
+  EXPECT_EQ(texts(*shown), (Lines{"Text\n", "SEEN-BY: 1/1\n", "---- a rule\n", "--- inside\n", "\n",
+                                  "--- Tear 1\n", " * Origin: Somewhere (2:250/300.4)\n",
+                                  "SEEN-BY: 250/100 300\n", ""}));
+  EXPECT_FALSE(shown->flags & MSG_SOT_EOT);
+}
+
+TEST_F(ReadMsg, OriginAddress) {
+  struct Case { uint32_t area; const char* origin; const char* from; bool fake; } cases[] = {
+      {AREA_ECHOMAIL, " * Origin: Home (2:250/300)\r", "2:250/300", false},
+      {AREA_ECHOMAIL, " * Origin: A (b) (Site 1:2/3.4@fidonet)\r", "1:2/3.4", false},
+      {AREA_ECHOMAIL, " * Origin: no parentheses\r", "1:1/1", true},
+      {AREA_LOCAL, " * Origin: Home (2:250/300)\r", "2:1/1", false},  // echomail only
+  };
+  for (const auto& c : cases) {
+    make_area(c.area);
+    FidoMsg m;
+    m.text = std::string("Hi\r") + c.origin;
+    MessagePtr msg = read_one(m);
+    if (c.fake) {
+      EXPECT_TRUE(msg->from_addr.has(NetAddress::fake)) << c.origin;
+    } else {
+      EXPECT_EQ(addr4(msg->from_addr), c.from) << c.origin;
+    }
+    EXPECT_EQ(texts(*msg), (Lines{"Hi\n", ""})) << c.origin;
+    CurBase().AreaClose();
+  }
+}
+
+TEST_F(ReadMsg, GatedHeaderLinesInUucpArea) {
+  make_area(AREA_UUCP);
+  FidoMsg m;
+  m.text = "From: joe@example.com (Joe Gated)\rTo: ann@example.org  \r\rFrom: later (Not Taken)\r";
+  MessagePtr msg = read_one(m);
+  EXPECT_EQ(msg->from_name, "Joe Gated");
+  EXPECT_EQ(msg->from_addr.domain, "joe@example.com");
+  EXPECT_TRUE(msg->from_addr.has(NetAddress::internet));
+  EXPECT_FALSE(msg->from_addr.has(NetAddress::fidonet));
+  EXPECT_EQ(msg->to_addr.domain, "ann@example.org");
+  EXPECT_TRUE(msg->to_addr.has(NetAddress::internet));
+  EXPECT_EQ(texts(*msg), (Lines{"\n", "From: later (Not Taken)\n", ""}));
+
+  FidoMsg bang;
+  bang.text = "From: host!joe\r\rtext\r";
+  put(2, bang);
+  open_area();
+  MessagePtr b = readmsg(2);
+  EXPECT_EQ(b->from_name, "UUCP");
+  EXPECT_EQ(b->from_addr.domain, "host!joe");
+  EXPECT_TRUE(b->from_addr.has(NetAddress::bangpath));
+}
+
+TEST_F(ReadMsg, TabsAndRawBytes) {
+  make_area(AREA_ECHOMAIL);
+  switch_vars.expand_tabs = 1;
+  switch_vars.tab_size = 8;
+  FidoMsg m;
+  // CR LF line ends and soft returns (8D hex) from other software.
+  m.text = "a\tb\r\nsoft\x8dreturn\r\n\x01SOT:\r";
+  MessagePtr msg = read_one(m);
+  EXPECT_EQ(texts(*msg), (Lines{"a        b\n", "softreturn\n", ""}));
+  EXPECT_EQ(stripSoft, 0);  // an SOT line keeps soft returns from then on
+}
+
+TEST_F(ReadMsg, LongLinesFitTheScreen) {
+  make_area(AREA_ECHOMAIL);
+  maxx = 40;
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += "word" + std::to_string(i) + " ";
+  std::string kludge = "\x01" "PATH: " + std::string(60, '1');
+  FidoMsg m;
+  m.text = words + "\r AB> " + words + "\r" + kludge + "\r";
+  switch_vars.ShowNotes = 1;
+  MessagePtr msg = read_one(m);
+  auto t = texts(*msg);
+  ASSERT_GE(t.size(), 6u);
+  for (TextLine* l = msg->text; l; l = l->next) {
+    if (l->flags & LINE_KLUDGE) {
+      EXPECT_EQ(l->text, kludge + "\n");  // control lines are never wrapped
+      continue;
+    }
+    EXPECT_LE(l->text.size(), 40u) << l->text;
+    if (l->text.rfind(" AB> ", 0) == 0) {
+      EXPECT_TRUE(l->flags & LINE_QUOTE);
+    }
+  }
+}
+
+TEST_F(ReadMsg, MarksMessagesToTheUserReceived) {
+  struct Case { uint32_t area; unsigned dest_node; int set_rcvd; bool received; } cases[] = {
+      {AREA_ECHOMAIL, 999, 1, true},   // outside netmail the address does not matter
+      {AREA_NETMAIL, 100, 1, true},
+      {AREA_NETMAIL, 200, 1, false},   // to the user's name at another address
+      {AREA_ECHOMAIL, 100, 0, false},  // a search reads without marking
+  };
+  for (const auto& c : cases) {
+    make_area(c.area);
+    set_rcvd = c.set_rcvd;
+    FidoMsg m;
+    m.to = "ANN READER";
+    m.dest_node = c.dest_node;
+    m.text = "x\r";
+    MessagePtr msg = read_one(m);
+    EXPECT_EQ((msg->attrib & ATTR_RECEIVED) != 0, c.received) << c.dest_node;
+    EXPECT_EQ((msg->flags & MSG_JUST_RECEIVED) != 0, c.received);
+    MessagePtr stored = CurBase().ReadHeader(1, RD_HEADER_ONLY);
+    EXPECT_EQ((stored->attrib & ATTR_RECEIVED) != 0, c.received);
+    EXPECT_EQ(stored->times_read, c.received ? 1 : 0);
+    CurBase().AreaClose();
+  }
+}
+
+TEST_F(ReadMsg, MissingMessageGivesNull) {
+  make_area(AREA_ECHOMAIL);
+  EXPECT_EQ(open_area(), 0u);
+  EXPECT_EQ(readmsg(1), nullptr);
+}
+
+TEST(ReadHelpers, KillTrailingLF) {
+  std::optional<std::string> t = "abc\ndef\n";
+  KillTrailingLF(t);
+  EXPECT_EQ(t, "abc");
+  std::optional<std::string> none;
+  KillTrailingLF(none);
+  EXPECT_FALSE(none);
+}
+
+}  // namespace
+}  // namespace tumek

@@ -1,0 +1,182 @@
+// Paragraph reflow and the quote-prefix rules it obeys.
+#include "msgtext/reflow.h"
+
+#include <string>
+
+namespace tumek {
+namespace {
+
+bool hard_end(const TextLine* line) {
+  return !line->text.empty() && line->text.back() == '\n';
+}
+
+bool quoted(const TextLine* line) { return (line->flags & LINE_QUOTE) != 0; }
+
+bool blank(char c) { return iswhspace(static_cast<unsigned char>(c)) != 0; }
+
+// The separator put between two pieces of a joined paragraph: none when the
+// left side already ends in white space or the right side begins with it.
+std::string_view joiner(std::string_view left, std::string_view right) {
+  if (trailspace(left) || right.empty()) return "";
+  if (blank(right.front()) || right.front() == '\n') return "";
+  return " ";
+}
+
+void unlink_and_free(TextLine* line) {
+  if (line->prev) line->prev->next = line->next;
+  if (line->next) line->next->prev = line->prev;
+  delete line;
+}
+
+// Moves the text of `c` from `w` on down: into `n` when the paragraph goes
+// on there with the same kind of line, else into a new line after `c`.
+// Returns the line that received it.
+TextLine* split_line(TextLine* c, size_t w, bool first_quoted) {
+  std::string tail = c->text.substr(w);
+  TextLine* n = c->next;
+  TextLine* target;
+  if (n && !n->text.empty() && !hard_end(c) && quoted(c) == quoted(n)) {
+    size_t pre = FindQuoteEnd(n->text);
+    std::string joined = n->text.substr(0, pre) + tail;
+    if (!trailspace(joined)) joined += ' ';
+    joined += n->text.substr(pre);
+    n->text = std::move(joined);
+    target = n;
+  } else {
+    target = InsertLine(c);
+    size_t pre = FindQuoteEnd(c->text);
+    // A prefix as long as the part kept would make the new line no shorter
+    // than the old one, and reflow would never end.
+    if (first_quoted) {
+      target->flags |= LINE_QUOTE;
+      target->text = pre < w ? c->text.substr(0, pre) + tail : tail;
+    } else {
+      target->text = std::move(tail);
+    }
+  }
+  c->text.resize(w);
+  return target;
+}
+
+// How much of `r` (a next line's text after its prefix) may move up onto a
+// line with `room` characters left; 0 when not even one word fits.
+size_t movable_part(std::string_view r, size_t room) {
+  size_t p = room - 1;
+  if (!blank(r[p])) {
+    size_t q = p;
+    while (q > 0 && !blank(r[q])) --q;
+    return q == 0 ? 0 : q + 1;
+  }
+  size_t s = p;
+  while (s < r.size() && blank(r[s])) ++s;
+  if (s == r.size() || r[s] == '\n') return p;
+  return s;
+}
+
+}  // namespace
+
+int iswhspace(int c) { return c == ' ' || c == '\t'; }
+
+int trailspace(std::string_view text) {
+  return text.empty() || text.back() == ' ' || text.back() == '\n';
+}
+
+size_t FindQuoteEnd(std::string_view text) {
+  if (text.empty()) return 0;
+  size_t limit = text.size() > static_cast<size_t>(quote_len) ? quote_len : text.size() - 1;
+  size_t lt = text.find('<');
+  if (lt != std::string_view::npos && lt < limit) {
+    if (lt == 0) return 0;
+    limit = lt - 1;
+  }
+  size_t q = limit;
+  while (q > 0 && text[q] != '>') --q;
+  if (q == 0) return 0;
+  if (q + 1 == text.size()) return q;
+  size_t end = q + 1;
+  if (text[end] == ' ' && end + 1 < text.size()) ++end;
+  return end;
+}
+
+int isquote(std::string_view text) {
+  size_t n = text.size() < static_cast<size_t>(quote_len) ? text.size() : quote_len;
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] == '<') return 0;
+    if (text[i] == '>') return 1;
+  }
+  return 0;
+}
+
+std::optional<size_t> GetWrapPoint(std::string_view text, int margin) {
+  if (text.empty() || margin < 1) return std::nullopt;
+  size_t p = static_cast<size_t>(margin) - 1;
+  if (p >= text.size()) p = text.size() - 1;
+  if (text[p] == '\n' || text[p] == '\r') return std::nullopt;
+  size_t half = static_cast<size_t>(margin) / 2;
+  if (blank(text[p])) {
+    size_t q = p;
+    while (q < text.size() && blank(text[q])) ++q;
+    if (q == text.size() || text[q] == '\n' || text[q] == '\r') return std::nullopt;
+    return q;
+  }
+  for (size_t q = p;; --q) {
+    if (blank(text[q])) return q + 1;
+    if (q < half || q == 0) break;
+  }
+  return p == 0 ? 1 : p;
+}
+
+TextLine* InsertLine(TextLine* line) {
+  auto* fresh = new TextLine;
+  if (line) {
+    fresh->prev = line;
+    fresh->next = line->next;
+    if (line->next) line->next->prev = fresh;
+    line->next = fresh;
+  }
+  return fresh;
+}
+
+int wrap(TextLine* first, int margin) {
+  if (!first || margin < 1) return 0;
+  const size_t m = static_cast<size_t>(margin);
+  const bool first_quoted = quoted(first);
+  int changed = 0;
+  TextLine* c = first;
+  while (c) {
+    TextLine* n = c->next;
+    if (c->text.size() >= m) {
+      std::optional<size_t> w = GetWrapPoint(c->text, margin);
+      if (!w || *w == 0 || *w >= c->text.size()) break;
+      c = split_line(c, *w, first_quoted);
+      changed = 1;
+      continue;
+    }
+    if (!n || n->text.empty() || hard_end(c)) break;
+    size_t pre = FindQuoteEnd(n->text);
+    std::string r = n->text.substr(pre);
+    // The blank put between the two parts takes room too; without it a
+    // joined line could reach the margin.
+    const std::string_view sep = joiner(c->text, r);
+    if (c->text.size() + sep.size() >= m) break;
+    size_t room = m - c->text.size() - sep.size();
+    if (r.size() < room) {
+      c->text += sep;
+      c->text += r;
+      unlink_and_free(n);
+      changed = 1;
+      c = c->next;
+      continue;
+    }
+    size_t part = movable_part(r, room);
+    if (part == 0) break;
+    c->text += sep;
+    c->text.append(r, 0, part);
+    n->text = n->text.substr(0, pre) + r.substr(part);
+    changed = 1;
+    c = n;
+  }
+  return changed;
+}
+
+}  // namespace tumek

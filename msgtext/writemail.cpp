@@ -1,0 +1,375 @@
+// Storing a MessageRecord in the current area.
+#include "msgtext/writemail.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "config/area.h"
+#include "config/settings.h"
+#include "core/strextra.h"
+#include "msgtext/ask.h"
+#include "msgtext/date.h"
+
+namespace tumek {
+namespace {
+
+constexpr char kCtrl = '\x01';
+constexpr char kProgram[] = "Tumek/UNX";
+constexpr char kVersion[] = "4.00";
+constexpr char kPidVersion[] = "4";
+
+bool starts(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// A tear line is "---" and what follows, never a rule of four or more
+// dashes: those are the writer's own text.
+bool is_tear_line(std::string_view t) { return starts(t, "---") && !starts(t, "----"); }
+bool is_trailer_line(std::string_view t) {
+  return starts(t, "SEEN-BY:") || is_tear_line(t) || starts(t, " * Origin:");
+}
+bool is_empty_line(std::string_view t) { return t.empty() || t[0] == '\n' || t[0] == '\r'; }
+
+void remove_line(MessageRecord& msg, TextLine* line) {
+  if (!line) return;
+  if (msg.text == line) msg.text = line->next;
+  deleteCrapLine(line);
+}
+
+TextLine* last_line(TextLine* line) {
+  while (line && line->next) line = line->next;
+  return line;
+}
+
+std::string format(const char* fmt, auto... args) {
+  int len = std::snprintf(nullptr, 0, fmt, args...);
+  std::string out(static_cast<size_t>(len > 0 ? len : 0), '\0');
+  std::snprintf(out.data(), out.size() + 1, fmt, args...);
+  return out;
+}
+
+std::string ctrl(std::string_view body) { return std::string(1, kCtrl).append(body).append("\n"); }
+
+std::string addr5d(const NetAddress& a) { return format("%d:%d/%d.%d", a.zone, a.net, a.node, a.point); }
+
+// Step 2: the first domain gate for the destination's domain takes the
+// message, unless a crash message is to go to the node itself.
+bool route_domain_gate(MessageRecord& msg) {
+  const int mode = switch_vars.gate_mode;
+  if ((mode != 1 && mode != 4) || domain_list.empty() || !msg.to_addr.domain) return false;
+  for (const NetAddress& gate : domain_list) {
+    if (!gate.domain || stricmp(*gate.domain, *msg.to_addr.domain) != 0) continue;
+    bool via_gate = true;
+    if (msg.attrib & ATTR_CRASH) {
+      via_gate = AskChoice(" Crash ", "Crash message to?", {"Domain Gate", "Dest Node"}, 0) == 0;
+    }
+    if (via_gate) msg.to_addr = gate;
+    return true;
+  }
+  return false;
+}
+
+// Step 3: an Internet address or bang path goes through the gateway; its
+// text comes back for the From:/To: line.
+std::optional<std::string> route_internet(NetAddress& addr) {
+  if (!addr.has(NetAddress::internet) && !addr.has(NetAddress::bangpath)) return std::nullopt;
+  std::string text = addr.domain.value_or("");
+  addr = uucp_gate;
+  return text;
+}
+
+struct Routing {
+  NetAddress orig_to, orig_from;  // before routing
+  bool domain_gated = false;
+  std::optional<std::string> to_inet, from_inet;
+  uint32_t serial = 0;
+};
+
+// Control lines 1 to 11, in table order.
+std::vector<std::string> control_lines(const MessageRecord& msg, const Routing& r) {
+  const MsgArea& area = CurArea();
+  const bool net = area.is(AREA_NETMAIL) || area.is(AREA_UUCP);
+  const NetAddress& to = msg.to_addr;
+  const NetAddress& from = msg.from_addr;
+  const int32_t own_zone = alias.empty() ? from.zone : alias[0].zone;
+  const bool is_new = (msg.flags & MSG_NEW) != 0;
+  std::vector<std::string> out;
+  if (net && (to.zone != from.zone || from.zone != own_zone)) {
+    out.push_back(ctrl(format("INTL %d:%d/%d %d:%d/%d", to.zone, to.net, to.node, from.zone, from.net, from.node)));
+  }
+  if (net && to.point != 0) out.push_back(ctrl(format("TOPT %d", to.point)));
+  if (net && from.point != 0) out.push_back(ctrl(format("FMPT %d", from.point)));
+  if (is_new && switch_vars.MSGIDs) {
+    out.push_back(ctrl(format("MSGID: %s %08lx", show_address(r.orig_from).c_str(),
+                              static_cast<unsigned long>(r.serial))));
+  } else if (!is_new && msg.msgid) {
+    out.push_back(ctrl("MSGID: " + *msg.msgid));
+  }
+  if (msg.reply && (!is_new || switch_vars.MSGIDs)) out.push_back(ctrl("REPLY: " + *msg.reply));
+  if (switch_vars.UsePID || area.is(AREA_NETMAIL)) out.push_back(ctrl(format("PID: %s %s", kProgram, kPidVersion)));
+  if (r.domain_gated) {
+    out.push_back(ctrl("DOMAIN " + r.orig_to.domain.value_or("") + " " + addr5d(r.orig_to) + " " +
+                       r.orig_from.domain.value_or("") + " " + addr5d(r.orig_from)));
+  }
+  if (switch_vars.SOTEOT) out.push_back(ctrl("SOT:"));
+  return out;
+}
+
+// The gateway lines (9 to 11); kept apart because they exist only in the
+// stored form.
+std::vector<std::string> gateway_lines(const Routing& r) {
+  std::vector<std::string> out;
+  if (r.from_inet) out.push_back("From: " + *r.from_inet + "\n");
+  if (r.to_inet) out.push_back("To: " + *r.to_inet + "\n");
+  if (!out.empty()) out.push_back("\n");
+  return out;
+}
+
+// Puts lines in front of the text; gives the new lines.
+std::vector<TextLine*> prepend(MessageRecord& msg, const std::vector<std::string>& texts) {
+  std::vector<TextLine*> made;
+  TextLine* first = nullptr;
+  TextLine* last = nullptr;
+  for (const std::string& t : texts) {
+    last = InsertAfter(last, t);
+    if (t[0] == kCtrl) last->flags |= LINE_KLUDGE;
+    if (!first) first = last;
+    made.push_back(last);
+  }
+  if (!last) return made;
+  last->next = msg.text;
+  if (msg.text) msg.text->prev = last;
+  msg.text = first;
+  return made;
+}
+
+// Step 5: one carriage return per paragraph; the wrapped lines of a
+// paragraph become one run of text joined by blanks.
+void to_stored_line_ends(MessageRecord& msg) {
+  for (TextLine* l = msg.text; l; l = l->next) {
+    std::string& t = l->text;
+    if (t.empty()) {
+      t = "\r";
+      continue;
+    }
+    size_t lf = t.find('\n');
+    if (lf != std::string::npos) {
+      t[lf] = '\r';
+    } else if (l->flags & LINE_QUOTE) {
+      t += '\r';
+    } else if (l->next && starts(l->next->text, "\n") && t.back() != '\r') {
+      t += '\r';
+    } else if (!is_space(t.back())) {
+      t += ' ';
+    }
+  }
+  TextLine* last = last_line(msg.text);
+  if (last && last->text.find('\r') == std::string::npos) last->text += '\r';
+}
+
+// Step 6: EOT and the echomail trailer; gives the lines that exist only in
+// the stored form.
+std::vector<TextLine*> append_trailer(MessageRecord& msg, const Routing& r) {
+  TextLine* last = last_line(msg.text);
+  auto add = [&](std::string_view t) {
+    last = InsertAfter(last, t);
+    if (!msg.text) msg.text = last;
+    return last;
+  };
+  std::vector<TextLine*> stored_only;
+  if (switch_vars.SOTEOT) add("\x01" "EOT:\r")->flags |= LINE_KLUDGE;
+  if (CurArea().is(AREA_ECHOMAIL)) {
+    stored_only.push_back(add("\r"));
+    stored_only.push_back(add(switch_vars.UsePID ? std::string("---\r")
+                                                 : format("--- %s %s\r", kProgram, kVersion)));
+    stored_only.push_back(add(" * Origin: " + GetOrigin() + " (" + show_4d(r.orig_from) + ")\r"));
+  }
+  return stored_only;
+}
+
+// Steps 7 and 8: the header's addresses for private-net points and the
+// zone gate (the control lines already hold the real ones).
+void header_routing(MessageRecord& msg) {
+  const MsgArea& area = CurArea();
+  const bool crash_or_direct = (msg.attrib & (ATTR_CRASH | ATTR_DIRECT)) != 0;
+  if (crash_or_direct || !area.is(AREA_NETMAIL)) return;
+  NetAddress& from = msg.from_addr;
+  if (from.point != 0 && switch_vars.private_net != 0) {
+    from.net = switch_vars.private_net;
+    from.node = from.point;
+    from.point = 0;
+  }
+  NetAddress& to = msg.to_addr;
+  const int mode = switch_vars.gate_mode;
+  if (to.zone != area.addr.zone && (mode == 2 || mode == 4)) {
+    to.node = to.zone;
+    to.zone = area.addr.zone;
+    to.net = area.addr.zone;
+  }
+}
+
+bool write_once(MessageRecord& msg) {
+  const MsgBaseOps& base = CurBase();
+  if (base.WriteHeader(msg, WR_WITH_TEXT) != kWriteOk) return false;
+  for (TextLine* l = msg.text; l; l = l->next) {
+    if (base.WriteText(l->text) != kWriteOk) return false;
+  }
+  if (base.WriteText(std::nullopt) != kWriteOk) return false;
+  return base.MsgClose() != kWriteFailed;
+}
+
+// Step 9, with every write checked: a failed attempt is dropped by the
+// base before the user chooses to retry or give up.
+bool store(MessageRecord& msg) {
+  for (;;) {
+    if (write_once(msg)) return true;
+    CurBase().MsgAbandon();
+    if (AskChoice(" Error! ", "Could not write message!", {"Retry", "Cancel"}, 1) == 1) return false;
+  }
+}
+
+void to_memory_line_ends(MessageRecord& msg) {
+  for (TextLine* l = msg.text; l; l = l->next) {
+    size_t cr = l->text.find('\r');
+    if (cr != std::string::npos) l->text[cr] = '\n';
+  }
+}
+
+// The origin file is read in pieces of at most this many characters; a
+// longer line counts as several.
+constexpr int kOriginRead = 64;
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+bool read_piece(FILE* f, std::string& out) {
+  char buf[kOriginRead + 1];
+  if (!std::fgets(buf, sizeof buf, f)) return false;
+  out = buf;
+  return true;
+}
+
+bool has_text(std::string_view s) {
+  for (char c : s) {
+    if (!is_space(c)) return true;
+  }
+  return false;
+}
+
+// One of the file's non-empty pieces, each with the same chance; empty when
+// the file cannot be read or holds none.
+std::string origin_from_file(const std::string& name) {
+  FilePtr f(std::fopen(name.c_str(), "r"));
+  if (!f) return {};
+  std::string piece;
+  int count = 0;
+  while (read_piece(f.get(), piece)) {
+    if (has_text(piece)) ++count;
+  }
+  if (count == 0) return {};
+  const int pick = std::rand() % count + 1;
+  std::rewind(f.get());
+  for (int seen = 0; read_piece(f.get(), piece);) {
+    if (has_text(piece) && ++seen == pick) return piece;
+  }
+  return {};
+}
+
+}  // namespace
+
+void deleteCrapLine(TextLine* line) {
+  if (!line) return;
+  if (line->prev) line->prev->next = line->next;
+  if (line->next) line->next->prev = line->prev;
+  delete line;
+}
+
+TextLine* InsertAfter(TextLine* line, std::string_view text) {
+  auto* fresh = new TextLine;
+  fresh->text = std::string(text);
+  if (line) {
+    fresh->prev = line;
+    fresh->next = line->next;
+    if (line->next) line->next->prev = fresh;
+    line->next = fresh;
+  }
+  return fresh;
+}
+
+void StripKludges(MessageRecord& msg) {
+  const bool keep_trailers = switch_vars.SOTEOT && !switch_vars.SEEN_BYs && !switch_vars.ShowNotes;
+  for (TextLine* l = msg.text; l;) {
+    TextLine* next = l->next;
+    const std::string& t = l->text;
+    if (t.empty() || t[0] == kCtrl || (!keep_trailers && is_trailer_line(t))) {
+      remove_line(msg, l);
+    } else {
+      for (char& c : l->text) {
+        if (c == kCtrl) c = '@';
+      }
+    }
+    l = next;
+  }
+  for (TextLine* last = last_line(msg.text); last && is_empty_line(last->text);) {
+    TextLine* prev = last->prev;
+    remove_line(msg, last);
+    last = prev;
+  }
+}
+
+int writemsg(MessageRecord& msg) {
+  Routing r;
+  r.serial = sec_time();
+  StripKludges(msg);
+  r.orig_to = msg.to_addr;
+  r.orig_from = msg.from_addr;
+  r.domain_gated = route_domain_gate(msg);
+  r.to_inet = route_internet(msg.to_addr);
+  r.from_inet = route_internet(msg.from_addr);
+
+  std::vector<TextLine*> gateway = prepend(msg, gateway_lines(r));
+  prepend(msg, control_lines(msg, r));
+  to_stored_line_ends(msg);
+  std::vector<TextLine*> trailer = append_trailer(msg, r);
+  header_routing(msg);
+
+  const bool written = store(msg);
+  CurArea().area_flags |= AREA_WRITTEN;
+
+  to_memory_line_ends(msg);
+  for (TextLine* l : gateway) remove_line(msg, l);
+  for (TextLine* l : trailer) remove_line(msg, l);
+  // The record leaves as it came, so that storing it again (carbon copies,
+  // a changed message) routes from the same addresses.
+  msg.to_addr = std::move(r.orig_to);
+  msg.from_addr = std::move(r.orig_from);
+  return written ? 1 : 0;
+}
+
+std::string GetOrigin() {
+  std::string origin;
+  const MsgArea& area = CurArea();
+  if (!switch_vars.skip_area_origin && area.path) {
+    origin = origin_from_file(*area.path + "/origin");
+  }
+  if (origin.empty()) origin = string_vars.origin.value_or(string_vars.username.value_or(""));
+  while (!origin.empty() && is_space(origin.back())) origin.pop_back();
+  if (origin.size() > kOriginMax) origin.resize(kOriginMax);
+  return origin;
+}
+
+int changeDir(std::string_view path) { return chdir(std::string(path).c_str()) == 0 ? 0 : -1; }
+
+std::optional<std::string> mygetcwd() {
+  std::vector<char> buf(4096);
+  if (!getcwd(buf.data(), buf.size())) return std::nullopt;
+  return std::string(buf.data());
+}
+
+}  // namespace tumek

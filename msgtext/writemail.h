@@ -1,0 +1,60 @@
+// Storing a MessageRecord in the current area: old control and trailer
+// lines are stripped, the message is routed (domain gates, the Internet
+// gateway, private-net points, the zone gate), the control lines, tear and
+// origin lines are built around the text, line ends take the stored form
+// (a carriage return per paragraph), and header and text are written
+// through the area's base. A failed write is offered again (Retry) or given
+// up (Cancel); a given-up message leaves nothing half-written behind.
+//
+// Control lines (byte 01 hex, the text, a carriage return), in the order
+// they stand in a written message:
+//   INTL z:n/f z:n/f   netmail/uucp, when the zones differ
+//   TOPT p, FMPT p     netmail/uucp, destination / origin point not 0
+//   MSGID: addr serial new message with MSGIDs on (serial: 8 hex digits);
+//   MSGID: value       a stored message keeps its value
+//   REPLY: value       with a reply value (new messages only with MSGIDs)
+//   PID: Tumek/UNX 4   UsePID on, or a netmail area
+//   DOMAIN d z:n/f.p d z:n/f.p   when a domain gate routed the message
+//   SOT:               SOTEOT on
+// then "From: addr" / "To: addr" and an empty line for gated Internet
+// addresses, the text, EOT: (SOTEOT on), and in echomail an empty line,
+// the tear line and " * Origin: text (z:n/f.p)".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "msgbase/msgrec.h"
+
+namespace tumek {
+
+// Stores the message in the current area. 1 when written, 0 when the user
+// gave up after a write error.
+int writemsg(MessageRecord& msg);
+
+// Removes blank and control lines, SEEN-BY, tear and origin lines (the
+// last three stay when SOTEOT is on and SEEN-BYs and ShowNotes are off),
+// turns stray 01 hex bytes into '@' and drops empty lines at the end.
+void StripKludges(MessageRecord& msg);
+
+// A new line owning a copy of `text`, linked after `line` (alone when null).
+TextLine* InsertAfter(TextLine* line, std::string_view text);
+
+// Unlinks a line from its neighbours and frees it; null is ignored. The
+// caller moves a list head that pointed at it.
+void deleteCrapLine(TextLine* line);
+
+// Longest origin text kept (the work buffer holds 256 bytes).
+constexpr size_t kOriginMax = 255;
+
+// The origin text: a random non-empty line of "<area path>/origin" when
+// the area has one, else the Origin setting, else the user's name; trailing
+// white space removed.
+std::string GetOrigin();
+
+// The working directory: change it (0 or -1), read it (nullopt on error).
+int changeDir(std::string_view path);
+std::optional<std::string> mygetcwd();
+
+}  // namespace tumek
