@@ -1,0 +1,164 @@
+#include "config/area.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "config/config_test_support.h"
+#include "config/settings.h"
+
+namespace tumek {
+namespace {
+
+using testing::ConfigTest;
+
+class AreaTest : public ConfigTest {
+ protected:
+  void SetUp() override {
+    ConfigTest::SetUp();
+    config("Name \"Me Myself\"\nAddress 2:250/100@fidonet\n");
+  }
+  std::string areas_bbs(const std::string& text) {
+    return capture([&] {
+      std::istringstream in(text);
+      checkareas_stream(in);
+    });
+  }
+  std::string squish(const std::string& text) {
+    return without_spinner(capture([&] {
+      std::istringstream in(text);
+      check_squish_stream(in);
+    }));
+  }
+};
+
+TEST_F(AreaTest, FidoLineKindsTagsAndAddresses) {
+  config("Fido mp Netmail /mail/netmail\n"
+         "Fido x \"Local Stuff\" /mail/local/\n"
+         "Squish eK \"Echo Area\" /mail/echo ECHOTAG 2:250/7\n"
+         "Fido e Plain /mail/plain\n"
+         "Fido l Other /mail/other 3:33/3.3\n"
+         "Fido l Short\n");
+  ASSERT_EQ(arealist.size(), 5u);
+  EXPECT_EQ(switch_vars.area_count, 5);
+  EXPECT_EQ(switch_vars.current_area, 4);
+  const MsgArea& net = arealist[0];
+  EXPECT_EQ(net.area_flags, AREA_NETMAIL | AREA_PRIV);
+  EXPECT_EQ(net.tag, "Netmail");
+  EXPECT_EQ(show_address(net.addr), "2:250/100@fidonet");  // primary with its domain
+  EXPECT_EQ(arealist[1].area_flags, AREA_LOCAL);           // no kind letter
+  EXPECT_EQ(arealist[1].path, "/mail/local");
+  EXPECT_EQ(arealist[1].description, "Local Stuff");
+  const MsgArea& echo = arealist[2];
+  EXPECT_EQ(echo.area_flags, AREA_ECHOMAIL | AREA_KILLSENT);
+  EXPECT_EQ(echo.tag, "ECHOTAG");
+  EXPECT_EQ(echo.description, "Echo Area");
+  EXPECT_EQ(show_address(echo.addr), "2:250/7");
+  EXPECT_EQ(echo.base_kind, BASE_FIDO);
+  EXPECT_EQ(arealist[3].tag, "Plain");  // echomail without a tag: the description
+  EXPECT_EQ(show_address(arealist[4].addr), "3:33/3.3");
+}
+
+TEST_F(AreaTest, SameDirectoryMergesKeepingFirstNames) {
+  config("Fido l \"My Echo\" /Mail/Echo/ MYTAG\n");
+  areas_bbs("/mail/echo/ REALTAG -P2:250/99\n");
+  ASSERT_EQ(arealist.size(), 1u);
+  const MsgArea& a = arealist[0];
+  EXPECT_EQ(a.description, "My Echo");
+  EXPECT_EQ(a.tag, "My Echo");
+  EXPECT_EQ(a.path, "/Mail/Echo");
+  EXPECT_EQ(a.area_flags, AREA_ECHOMAIL);  // the later definition's kind
+  EXPECT_EQ(show_address(a.addr), "2:250/99");
+}
+
+TEST_F(AreaTest, HudsonAreasNeedPathAndNeverMerge) {
+  EXPECT_EQ(config("Quick l Board1 1\n"), "\nFor QuickBBS areas, set QuickBBS path!\n");
+  EXPECT_TRUE(arealist.empty());
+  config("QuickBBS /bbs/msg\nQuick l Board1 1\nQuick e \"Board one again\" 1 TAG1\n"
+         "Quick l Zero 0\nQuick l Big 201\nQuick l Junk x\n");
+  ASSERT_EQ(arealist.size(), 2u);
+  EXPECT_EQ(arealist[0].base_kind, BASE_HUDSON);
+  EXPECT_EQ(arealist[0].board, 1);
+  EXPECT_FALSE(arealist[0].path);
+  EXPECT_EQ(arealist[1].tag, "TAG1");
+}
+
+TEST_F(AreaTest, GroupsGiveIdentityAndTemplate) {
+  config("Name Other\nTemplate a\nTemplate b\nGroup echo 1 1\nGroup net 0 0\n"
+         "Fido e \"FidoNet Echo Mail\" /m/a\nFido m Netmail /m/b\nFido l Nothing /m/c\n");
+  ASSERT_EQ(arealist.size(), 3u);
+  EXPECT_EQ(arealist[0].user_index, 1);  // first matching group wins
+  EXPECT_EQ(arealist[0].template_index, 1);
+  EXPECT_EQ(arealist[1].user_index, 0);
+  EXPECT_EQ(arealist[2].user_index, 0);
+  // A merged area gets the groups again from its kept description.
+  areas_bbs("/M/A TAG\n");
+  EXPECT_EQ(arealist[0].user_index, 1);
+}
+
+TEST_F(AreaTest, AreasBbsHeaderCommentsAndOptions) {
+  areas_bbs("; comment\n"
+            "\r\n"
+            "   # hash comment\n"
+            "-nope\n"
+            "/mail/first first\n"
+            "My Board ! Sysop Name ! extra\n"
+            "/mail/bang! BANG\n"
+            "/MAIL/Second\\ second -P1:2/3\n"
+            "/mail/third third -P1:2\n"
+            "/mail/fourth fourth -Pxyzzy9\n"
+            "lonely\n");
+  EXPECT_EQ(string_vars.origin, "My Board ! Sysop Name ");
+  ASSERT_EQ(arealist.size(), 5u);
+  EXPECT_EQ(arealist[0].tag, "FIRST");
+  EXPECT_EQ(arealist[0].description, "first");
+  EXPECT_EQ(arealist[1].path, "/mail/bang!");  // later lines with "!" are areas
+  EXPECT_EQ(arealist[2].path, "/mail/second");
+  EXPECT_EQ(arealist[2].area_flags, AREA_ECHOMAIL);
+  EXPECT_EQ(show_address(arealist[2].addr), "1:2/3");
+  EXPECT_EQ(show_address(arealist[3].addr), "2:250/100@fidonet");  // -P of 6 characters: ignored
+  EXPECT_EQ(show_address(arealist[4].addr), "2:250/100@fidonet");  // did not parse
+}
+
+TEST_F(AreaTest, SquishConfigurationLines) {
+  squish("EchoArea FIDO.TEST /mail/test -$ -P2:250/5 ; -P9:9/9\n"
+         "echoarea Pass /mail/pass -0\n"
+         "NetArea Netmail /Mail/Net\n"
+         "BadArea Bad /mail/bad -p1:1/1 -p1:1/2\n"
+         "DupeArea Dupes /mail/dupes\n"
+         "LocalArea local.only /mail/local\n"
+         "Route crash 1:1/1\n"
+         "EchoArea Missing\n"
+         "  ; EchoArea commented /x\n");
+  ASSERT_EQ(arealist.size(), 5u);
+  EXPECT_EQ(arealist[0].tag, "FIDO.TEST");
+  EXPECT_EQ(arealist[0].area_flags, AREA_ECHOMAIL);
+  EXPECT_EQ(show_address(arealist[0].addr), "2:250/5");
+  EXPECT_EQ(arealist[1].area_flags, AREA_NETMAIL | AREA_PRIV);
+  EXPECT_EQ(arealist[1].path, "/mail/net");
+  EXPECT_EQ(arealist[1].description, "Netmail");
+  EXPECT_EQ(show_address(arealist[2].addr), "1:1/2");  // the last -P wins
+  EXPECT_EQ(arealist[3].area_flags, AREA_NETMAIL | AREA_PRIV);
+  EXPECT_EQ(arealist[4].area_flags, AREA_LOCAL);
+  EXPECT_EQ(arealist[4].tag, "LOCAL.ONLY");
+}
+
+TEST_F(AreaTest, AreaFileNowOrDeferred) {
+  config("AreaFile Squish\n");
+  EXPECT_EQ(areas_type, 2);
+  EXPECT_EQ(check_area_files, 1);
+  check_area_files = 0;
+  config("AreaFile fastecho /nonexistent/areas.bbs\n");  // read at once; missing is silent
+  EXPECT_EQ(areas_type, 0);
+  EXPECT_EQ(check_area_files, 0);
+}
+
+TEST(AreaFiles, MissingFilesAreSilent) {
+  reset_configuration();
+  checkareas(std::string_view("/nonexistent/areas.bbs"));
+  check_squish(std::nullopt);
+  EXPECT_TRUE(arealist.empty());
+}
+
+}  // namespace
+}  // namespace tumek
