@@ -14,6 +14,7 @@
 
 #include "config/area.h"
 #include "config/colors.h"
+#include "config/keys.h"
 #include "config/settings.h"
 #include "core/normalc.h"
 #include "msgbase/msgrec.h"
@@ -337,7 +338,10 @@ int InitScreen() {
   return 0;
 }
 
+void reader_register_keys() { set_key_binding_hook(KeyTable::reader, r_assignkey); }
+
 void reader_open_screen() {
+  reader_register_keys();
   cursor(0);
   if (switch_vars.right_margin > maxx) switch_vars.right_margin = maxx;
   if (switch_vars.right_margin < switch_vars.quote_right) {

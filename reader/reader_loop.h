@@ -4,6 +4,8 @@
 
 namespace tumek {
 
+// Hands ReadKey lines (read before or after) to the reader's key tables.
+void reader_register_keys();
 // Start-up screen steps: opens the terminal and the main window, clamps the
 // margins to the screen, shows the title box and waits for a key, then
 // clears the main window.
