@@ -27,7 +27,7 @@ struct ButtonRec {
   uint8_t pressed = 0;
   uint8_t focus = 0;
   int normattr = 0, selattr = 0, shadowattr = 0;
-  std::string text;
+  std::string text{};
 };
 
 struct CheckRec {
@@ -37,7 +37,7 @@ struct CheckRec {
   uint8_t checked = 0;
   uint8_t focus = 0;
   int normattr = 0, selattr = 0;
-  std::string text;
+  std::string text{};
 };
 
 struct EditRec {
@@ -56,13 +56,13 @@ struct BoxRec {
   int style = 0;
   int attr = 0;
   int titleattr = 0;
-  std::optional<std::string> title;
+  std::optional<std::string> title{};
 };
 
 struct TextRec {
   int x = 0, y = 0;
   int attr = 0;
-  std::optional<std::string> text;
+  std::optional<std::string> text{};
 };
 
 // One control entry: the record pointed to matches `type`.
@@ -85,7 +85,7 @@ struct DialogRec {
   int battr = 0;
   int nattr = 0;  // set to DlgNorm, read by nothing
   int flags = 0;
-  std::optional<std::string> title;
+  std::optional<std::string> title{};
   int count = 0;
   std::array<DlgControl, kMaxControls> ctrls{};
 };

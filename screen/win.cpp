@@ -1,0 +1,390 @@
+// Windows over the terminal driver. Positions handed in are relative to the
+// inside of the current window; everything here turns them into screen
+// positions with the window's corner and its inner offsets.
+#include "screen/win.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+namespace tumek {
+
+// Line-drawing characters of code page 437.
+const char Dbdr[7] = {'\xBA', '\xCD', '\xC9', '\xBB', '\xC8', '\xBC', '\0'};
+const char Sbdr[7] = {'\xB3', '\xC4', '\xDA', '\xBF', '\xC0', '\xD9', '\0'};
+const char FillChr = '*';
+
+WindowRec* CW = nullptr;
+int wndid = 20;
+
+namespace {
+
+enum FramePart { kVertical, kHorizontal, kTopLeft, kTopRight, kBottomLeft, kBottomRight };
+
+std::vector<std::unique_ptr<WindowRec>> open_windows;
+bool first_win = true;
+
+struct Offsets {
+  int dx, dy;
+};
+
+Offsets InnerOffsets(const WindowRec* w) {
+  if (w->flags & WND_NOFRAME) return {0, 0};
+  if (w->flags & WND_INSET) return {3, 2};
+  return {1, 1};
+}
+
+// Right-most column text may use, and whether a row is below the inside.
+int RightLimit(const WindowRec* w) {
+  if (w->flags & WND_NOFRAME) return w->x2;
+  return (w->flags & WND_INSET) ? w->x2 - 3 : w->x2 - 1;
+}
+
+bool BelowInside(const WindowRec* w, int row) {
+  return (w->flags & WND_NOFRAME) ? row > w->y2 : row >= w->y2;
+}
+
+void PutCell(int row, int col, char ch, int attr) {
+  Cell c = MakeCell(uint8_t(ch), uint8_t(attr));
+  TTWriteStr(&c, 1, row, col);
+}
+
+// The shadow: the cells right of and below the window keep their
+// characters and turn dark grey on black.
+void DrawShadow(const WindowRec* w, int save_bottom) {
+  auto darken = [&](int row, int col) {
+    int r = row - w->y1, c = col - w->x1;
+    if (r < 0 || r >= int(w->saved.size()) || c < 0 || c >= int(w->saved[size_t(r)].size())) return;
+    PutCell(row, col, char(w->saved[size_t(r)][size_t(c)] & 0xFF), 0x08);
+  };
+  for (int row = w->y1 + 1; row <= save_bottom; ++row) {
+    darken(row, w->x2 + 1);
+    darken(row, w->x2 + 2);
+  }
+  for (int col = w->x1 + 2; col <= w->x2 + 2; ++col) darken(save_bottom, col);
+}
+
+const char* FrameOf(const WindowRec* w) { return (w->flags & WND_SINGLE) ? Sbdr : Dbdr; }
+
+}  // namespace
+
+WindowRec* WndOpen(int x1, int y1, int x2, int y2, int flags, int battr, int wattr) {
+  auto owned = std::make_unique<WindowRec>();
+  WindowRec* w = owned.get();
+  w->id = ++wndid;
+  w->x1 = x1, w->y1 = y1, w->x2 = x2, w->y2 = y2;
+  w->battr = battr & 0xFF;
+  w->wattr = wattr & 0xFF;
+  w->flags = flags;
+  bool shadow = flags & WND_SHADOW;
+  int save_right = x2 + (shadow ? 2 : 0);
+  int save_bottom = y2 + (shadow ? 1 : 0);
+  if (!(flags & WND_NOSAVE)) {
+    int width = std::max(0, save_right - x1 + 1);
+    for (int row = y1; row <= save_bottom; ++row) {
+      std::vector<Cell> cells(static_cast<size_t>(width));
+      TTReadStr(cells.data(), width, row, x1);
+      w->saved.push_back(std::move(cells));
+    }
+    if (shadow) DrawShadow(w, save_bottom);
+  }
+  TTScolor(w->wattr);
+  if (!first_win) TTClear(x1, y1, x2, y2);
+  first_win = false;
+  if (!(flags & WND_NOFRAME))
+    WDrwBox(x1, y1, x2, y2, (flags & WND_SINGLE) ? Sbdr : Dbdr, w->battr, flags & WND_INSET);
+  open_windows.push_back(std::move(owned));
+  CW = w;
+  return w;
+}
+
+WindowRec* WPopUp(int width, int height, int flags, int battr, int wattr) {
+  int cols = term.cols, rows = term.rows;
+  int x1 = (width / 2 < cols / 2) ? cols / 2 - width / 2 - 1 : 0;
+  int y1 = (height / 2 < rows / 2) ? rows / 2 - height / 2 - 1 : 0;
+  int x2 = std::min(x1 + width, cols - 1);
+  int y2 = std::min(y1 + height, rows - 1);
+  return WndOpen(x1, y1, x2, y2, flags, battr, wattr);
+}
+
+int WClose(WindowRec* w) {
+  if (!w) w = CW;
+  if (!w) return 0;
+  if (!(w->flags & WND_NOSAVE)) {
+    for (size_t i = 0; i < w->saved.size(); ++i)
+      TTWriteStr(w->saved[i].data(), int(w->saved[i].size()), w->y1 + int(i), w->x1);
+  }
+  if (CW == w) CW = nullptr;
+  auto it = std::find_if(open_windows.begin(), open_windows.end(),
+                         [w](const std::unique_ptr<WindowRec>& p) { return p.get() == w; });
+  if (it != open_windows.end()) open_windows.erase(it);
+  return 1;
+}
+
+void WCloseAll() {
+  open_windows.clear();
+  CW = nullptr;
+  first_win = true;
+}
+
+void WCurr(WindowRec* w) {
+  if (w) CW = w;
+}
+
+WindowRec* Wtop() { return CW; }
+
+void WDrwBox(int x1, int y1, int x2, int y2, std::string_view frame, int attr, int inset) {
+  if (frame.size() < 6) return;
+  int dx = inset ? 2 : 0, dy = inset ? 1 : 0;
+  int left = x1 + dx, right = x2 - dx, top = y1 + dy, bottom = y2 - dy;
+  for (int col = left + 1; col <= right - 1; ++col) {
+    PutCell(top, col, frame[kHorizontal], attr);
+    PutCell(bottom, col, frame[kHorizontal], attr);
+  }
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    PutCell(row, left, frame[kVertical], attr);
+    PutCell(row, right, frame[kVertical], attr);
+  }
+  PutCell(top, left, frame[kTopLeft], attr);
+  PutCell(top, right, frame[kTopRight], attr);
+  PutCell(bottom, left, frame[kBottomLeft], attr);
+  PutCell(bottom, right, frame[kBottomRight], attr);
+}
+
+void WBox(int x1, int y1, int x2, int y2, int attr, int style) {
+  if (!CW || x1 < 0 || y1 < 0) return;
+  Offsets o = InnerOffsets(CW);
+  int left = CW->x1 + o.dx, top = CW->y1 + o.dy;
+  if (left + x2 > CW->x2 || top + y2 > CW->y2) return;
+  WDrwBox(left + x1, top + y1, left + x2, top + y2, (style & WND_DOUBLE) ? Dbdr : Sbdr, attr, 0);
+}
+
+void WTitle(std::string_view text, int attr) {
+  if (!CW) return;
+  bool inset = CW->flags & WND_INSET;
+  int row = CW->y1 + (inset ? 1 : 0);
+  if (CW->title) {
+    // A window without a frame has no frame line to put back: its old
+    // title is blanked in the window's own colour.
+    bool frameless = CW->flags & WND_NOFRAME;
+    int from = frameless ? CW->x1 : CW->x1 + (inset ? 3 : 1);
+    int to = frameless ? CW->x2 : CW->x2 - (inset ? 3 : 1);
+    char ch = frameless ? ' ' : FrameOf(CW)[kHorizontal];
+    int a = frameless ? CW->wattr : CW->battr;
+    for (int col = from; col <= to; ++col) PutCell(row, col, ch, a);
+    CW->title.reset();
+  }
+  CW->title = std::string(text);
+  TTScolor(attr);
+  TTStrWr(text, row, CW->x1 + (CW->x2 - CW->x1 + 1) / 2 - int(text.size()) / 2);
+}
+
+int WWriteStr(int x, int y, int attr, std::string_view text) {
+  if (!CW) return 0;
+  Offsets o = InnerOffsets(CW);
+  int col = CW->x1 + o.dx + x, row = CW->y1 + o.dy + y;
+  int limit = RightLimit(CW);
+  if (BelowInside(CW, row) || col > limit) return 0;
+  if (col + int(text.size()) - 1 > limit) text = text.substr(0, size_t(limit - col + 1));
+  TTScolor(attr);
+  TTStrWr(text, row, col);
+  return 1;
+}
+
+void WPutsCen(int y, int attr, std::string_view text) {
+  if (!CW) return;
+  int len = int(text.size());
+  int x = 0;
+  if (len <= WndWidth()) x = (CW->x2 - CW->x1 + 1) / 2 - len / 2 - InnerOffsets(CW).dx;
+  WWriteStr(x, y, attr, text);
+}
+
+int WPrintf(int x, int y, int attr, const char* format, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  if (!CW) return 0;
+  std::string_view text(buf);
+  WWriteStr(x, y, attr, text);
+  return int(text.size());
+}
+
+void WPutsn(int x, int y, int width, int attr, std::string_view text) {
+  width = std::clamp(width, 0, 254);
+  std::string field(text.substr(0, size_t(width)));
+  field.resize(size_t(width), ' ');
+  WWriteStr(x, y, attr, field);
+}
+
+void WFillField(int x, int y, int n, int ch, int attr) {
+  n = std::min(n, 254);
+  if (n < 1) return;
+  WWriteStr(x, y, attr, std::string(size_t(n - 1), char(ch)));
+}
+
+void WClear(int x1, int y1, int x2, int y2, int attr) {
+  if (!CW) return;
+  Offsets o = InnerOffsets(CW);
+  int left = CW->x1 + o.dx, top = CW->y1 + o.dy;
+  TTScolor(attr);
+  TTClear(left + x1, top + y1, left + x2, top + y2);
+}
+
+void WClearLine(int y, int attr) { WClear(0, y, WndWidth(), y, attr); }
+
+void WScroll(int x1, int y1, int x2, int y2, int up) {
+  if (!CW) return;
+  Offsets o = InnerOffsets(CW);
+  int left = CW->x1 + o.dx, top = CW->y1 + o.dy;
+  TTScolor(CW->wattr);
+  TTScroll(left + x1, top + y1, left + x2, top + y2, 1, up);
+}
+
+void Wgotoxy(int x, int y) {
+  if (!CW) return;
+  Offsets o = InnerOffsets(CW);
+  TTgotoxy(CW->y1 + o.dy + y, CW->x1 + o.dx + x);
+}
+
+void WPutc(int ch, int attr) {
+  if (!CW) return;
+  TTScolor(attr);
+  TTPutChr(MakeCell(uint8_t(ch), uint8_t(attr)));
+}
+
+void WndGetRel(int col, int row, int* x, int* y) {
+  if (!CW) return;
+  Offsets o = InnerOffsets(CW);
+  if (x) *x = col - (CW->x1 + o.dx);
+  if (y) *y = row - (CW->y1 + o.dy);
+}
+
+int WndWidth() {
+  if (!CW) return 0;
+  if (CW->flags & WND_NOFRAME) return CW->x2 - CW->x1;
+  return (CW->flags & WND_INSET) ? CW->x2 - CW->x1 - 6 : CW->x2 - CW->x1 - 2;
+}
+
+int CheckMousePos(int, int, int, int) { return 0; }
+
+namespace {
+
+// The line editor's state while one call runs.
+struct LineField {
+  int x, y, length, attr;
+  char fill;
+  std::string& text;
+  int pos;
+
+  void Redraw() { WFillField(x, y, length + 1, fill, attr); }
+  // Rewrites the text from the cursor and the fill character after its end.
+  void RewriteTail() {
+    WWriteStr(x + pos, y, attr, std::string_view(text).substr(size_t(pos)));
+    WWriteStr(x + int(text.size()), y, attr, std::string(1, fill));
+  }
+  bool OnField(const EventRec& e) const {
+    if (!CW) return false;
+    Offsets o = InnerOffsets(CW);
+    int first = CW->x1 + o.dx + x;
+    return e.row == CW->y1 + o.dy + y && e.col >= first && e.col < first + length;
+  }
+};
+
+enum class Step { kGoOn, kEnd };
+
+Step EditKey(LineField& f, int code, bool& clear_first) {
+  int len = int(f.text.size());
+  switch (code) {
+    case 13:
+    case 27:
+    case 0x4800:
+    case 0x5000:
+      return Step::kEnd;
+    case 0x4B00:
+      if (f.pos > 0) --f.pos;
+      return Step::kGoOn;
+    case 0x4D00:
+      if (f.pos < len) ++f.pos;
+      return Step::kGoOn;
+    case 0x4700:
+      f.pos = 0;
+      return Step::kGoOn;
+    case 0x4F00:
+      f.pos = len;
+      return Step::kGoOn;
+    case 8:
+      if (f.pos > 0 && f.pos <= len) {
+        f.text.erase(size_t(f.pos - 1), 1);
+        --f.pos;
+        f.RewriteTail();
+      }
+      return Step::kGoOn;
+    case 0x5300:
+      if (f.pos < len) {
+        f.text.erase(size_t(f.pos), 1);
+        f.RewriteTail();
+      }
+      return Step::kGoOn;
+    case 0x2D00:
+      f.text.clear();
+      f.pos = 0;
+      f.Redraw();
+      return Step::kGoOn;
+    default:
+      break;
+  }
+  // Extended keys the editor has no use for change nothing.
+  if (code <= 0 || code > 255) return Step::kGoOn;
+  if (f.pos >= f.length || len >= f.length) return Step::kEnd;
+  if (clear_first) {
+    f.text.clear();
+    f.Redraw();
+    f.pos = 0;
+  }
+  f.pos = std::min(f.pos, int(f.text.size()));
+  char c = char(code);
+  if (f.pos < int(f.text.size())) {
+    f.text.insert(size_t(f.pos), 1, c);
+    f.RewriteTail();
+  } else {
+    f.text += c;
+    Wgotoxy(f.x + f.pos, f.y);
+    WPutc(uint8_t(c), f.attr);
+  }
+  ++f.pos;
+  return Step::kGoOn;
+}
+
+}  // namespace
+
+int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, int clear_first,
+             int fill, int draw, EventRec* ev) {
+  if (int(text.size()) > length) text.resize(size_t(std::max(length, 0)));
+  LineField f{x, y, length, attr, fill ? FillChr : ' ', text, pos ? *pos : 0};
+  f.pos = std::clamp(f.pos, 0, int(text.size()));
+  bool clear = clear_first != 0;
+  if (draw) {
+    f.Redraw();
+    WPutsn(x, y, length, attr, text);
+  }
+  EventRec e;
+  for (;;) {
+    Wgotoxy(x + f.pos, y);
+    MnuGetMsg(&e, 0);
+    Step step = Step::kGoOn;
+    if (e.kind == EVENT_KEY)
+      step = EditKey(f, e.code, clear);
+    else if (!f.OnField(e))
+      step = Step::kEnd;
+    clear = false;
+    if (step == Step::kEnd) break;
+  }
+  if (ev) *ev = e;
+  if (pos) *pos = f.pos;
+  return e.code;
+}
+
+}  // namespace tumek
