@@ -76,6 +76,14 @@ void SendColour(int attr) {
   out += 'm';
 }
 
+void SetColour(int attr) {
+  attr &= 0xFF;
+  if (color_known && attr == color) return;
+  SendColour(attr);
+  color = attr;
+  color_known = true;
+}
+
 // Sends one cell byte at the terminal's cursor, which then moves right; at
 // the right edge the terminal's cursor position is no longer certain.
 void SendGlyph(uint8_t ch) {
@@ -214,11 +222,11 @@ void TTRepaint() {
     SendMove(row, 0);
     for (int col = 0; col < term.cols; ++col) {
       uint8_t attr = colbuf[Index(row, col)];
-      TTScolor(attr);
+      SetColour(attr);
       SendGlyph(scrnbuf[Index(row, col)]);
     }
   }
-  TTScolor(keep);
+  SetColour(keep);
   TTgotoxy(vrow, vcol);
 }
 
@@ -237,11 +245,8 @@ int TTgetxy(int* row, int* col) {
 }
 
 int TTScolor(int attr) {
-  attr &= 0xFF;
-  if (color_known && attr == color) return 1;
-  SendColour(attr);
-  color = attr;
-  color_known = true;
+  SetColour(attr);
+  Flush();
   return 1;
 }
 
@@ -252,7 +257,7 @@ int TTWriteStr(const Cell* cells, int count, int row, int col) {
     uint8_t ch = uint8_t(cells[i] & 0xFF);
     uint8_t attr = uint8_t(cells[i] >> 8);
     Record(row, col + i, ch, attr);
-    TTScolor(attr);
+    SetColour(attr);
     SendGlyph(ch);
   }
   return TTgotoxy(row, col + count);
@@ -303,14 +308,14 @@ void MoveRow(int from, int to, int left, int right) {
   SendMove(to, left);
   for (int col = left; col <= right; ++col) {
     if (!InScreen(to, col)) break;
-    TTScolor(colbuf[Index(to, col)]);
+    SetColour(colbuf[Index(to, col)]);
     SendGlyph(scrnbuf[Index(to, col)]);
   }
 }
 
 void BlankRow(int row, int left, int right, int attr) {
   SendMove(row, left);
-  TTScolor(attr);
+  SetColour(attr);
   for (int col = left; col <= right; ++col) {
     if (!InScreen(row, col)) break;
     Record(row, col, ' ', uint8_t(attr));
@@ -332,7 +337,7 @@ int TTScroll(int left, int top, int right, int bottom, int lines, int up) {
       BlankRow(top, left, right, attr);
     }
   }
-  TTScolor(attr);
+  SetColour(attr);
   Flush();
   return 1;
 }

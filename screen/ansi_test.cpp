@@ -1,0 +1,221 @@
+#include "screen/ansi.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "screen/cp437.h"
+#include "screen/test_screen.h"
+
+namespace tumek {
+namespace {
+
+using testing::ScreenTest;
+
+class Driver : public ScreenTest {};
+
+TEST_F(Driver, GotoxyCountsFromOne) {
+  TTgotoxy(5, 5);  // somewhere else first: a move to where the cursor is sends nothing
+  io.output.clear();
+  TTgotoxy(0, 0);
+  EXPECT_EQ(io.output, "\x1b[1;1H");
+  int r = -1, c = -1;
+  TTgetxy(&r, &c);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(c, 0);
+}
+
+TEST_F(Driver, ColourIsOneSgrWithForegroundBackgroundAndIntensity) {
+  struct {
+    int attr;
+    const char* sgr;
+  } cases[] = {
+      {0x07, "\x1b[0;37;40m"},    // white on black
+      {0x1F, "\x1b[0;1;37;44m"},  // bright white on blue
+      {0x30, "\x1b[0;30;46m"},    // black on cyan
+      {0x0B, "\x1b[0;1;36;40m"},  // bright cyan
+      {0x4E, "\x1b[0;1;33;41m"},  // yellow on red
+      {0x8C, "\x1b[0;1;5;31;40m"},  // blinking bright red
+  };
+  for (auto& c : cases) {
+    TTScolor(c.attr == 0x07 ? 0x70 : 0x07);  // make the next one a change
+    io.output.clear();
+    TTScolor(c.attr);
+    EXPECT_EQ(io.output, c.sgr) << std::hex << c.attr;
+  }
+}
+
+TEST_F(Driver, ColourIsSentOnlyWhenItChanges) {
+  TTScolor(0x1F);
+  io.output.clear();
+  TTScolor(0x1F);
+  Cell cells[3] = {MakeCell('a', 0x1F), MakeCell('b', 0x1F), MakeCell('c', 0x1F)};
+  TTWriteStr(cells, 3, 2, 2);
+  EXPECT_EQ(io.output.find("m"), std::string::npos) << io.output;
+  EXPECT_NE(io.output.find("abc"), std::string::npos);
+}
+
+TEST_F(Driver, ReadStrGivesBackWrittenCellsIncludingHighBytes) {
+  Cell cells[4] = {MakeCell(0x80, 0x1E), MakeCell(0xFF, 0x07), MakeCell(0x01, 0x70),
+                   MakeCell('z', 0x0B)};
+  TTWriteStr(cells, 4, 23, 76);
+  Cell back[4];
+  TTReadStr(back, 4, 23, 76);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], cells[i]) << i;
+}
+
+TEST_F(Driver, ControlBytesOfCellsAreNeverSentAsControls) {
+  const uint8_t nasty[] = {0x07, 0x08, 0x0A, 0x0D, 0x1B, 0x7F, 0x9B, 0x00};
+  for (bool utf8 : {false, true}) {
+    TTSetUtf8(utf8);
+    io.output.clear();
+    std::vector<Cell> cells;
+    for (uint8_t b : nasty) cells.push_back(MakeCell(b, 0x07));
+    TTWriteStr(cells.data(), int(cells.size()), 3, 0);
+    TTStrWr(std::string(reinterpret_cast<const char*>(nasty), sizeof nasty), 4, 0);
+    // Strip our own escape sequences; nothing below 32 may remain.
+    std::string rest;
+    for (size_t i = 0; i < io.output.size(); ++i) {
+      if (io.output[i] == '\x1b') {
+        while (i < io.output.size() && !isalpha(static_cast<unsigned char>(io.output[i]))) ++i;
+        continue;
+      }
+      rest += io.output[i];
+    }
+    for (unsigned char c : rest) EXPECT_GE(c, 32) << "utf8=" << utf8;
+    if (!utf8) {
+      EXPECT_EQ(rest, "??????? ??????? ") << rest;
+    }
+  }
+  // The copies keep the bytes themselves.
+  EXPECT_EQ(Row(4, 0, 7), std::string(reinterpret_cast<const char*>(nasty), sizeof nasty));
+}
+
+TEST_F(Driver, Utf8LocaleShowsCp437Glyphs) {
+  TTSetUtf8(true);
+  Cell cells[4] = {MakeCell(0xC9, 7), MakeCell(0xCD, 7), MakeCell(0x01, 7), MakeCell(0x82, 7)};
+  TTWriteStr(cells, 4, 0, 0);
+  EXPECT_NE(io.output.find("\u2554\u2550\u263A\u00E9"), std::string::npos);
+}
+
+TEST(Cp437, LocaleDecision) {
+  struct {
+    const char *all, *ctype, *lang;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, "en_US.UTF-8", true},
+      {nullptr, nullptr, "C.utf8", true},
+      {"C", nullptr, "en_US.UTF-8", false},  // LC_ALL wins
+      {"", "de_DE.UTF-8", "C", true},        // an empty variable does not count
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, "POSIX", nullptr, false},
+  };
+  for (auto& c : cases) EXPECT_EQ(LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8);
+  EXPECT_EQ(Cp437ToUnicode(0x7F), U'\u2302');
+  EXPECT_EQ(Cp437ToUnicode(0xB3), U'\u2502');
+}
+
+TEST_F(Driver, ClearBlanksInCurrentColour) {
+  Paint();
+  TTScolor(0x2A);
+  TTClear(10, 3, 14, 4);
+  Cell back[5];
+  TTReadStr(back, 5, 4, 10);
+  for (Cell c : back) EXPECT_EQ(c, MakeCell(' ', 0x2A));
+  EXPECT_EQ(Row(4, 9, 9), "n");  // left of the rectangle untouched
+}
+
+TEST_F(Driver, ScrollMovesCharactersAndColoursTogether) {
+  Paint();
+  std::string row6 = Row(6, 5, 9);
+  int attr6 = Attr(6, 5);
+  TTScolor(0x07);
+  TTScroll(5, 5, 9, 7, 1, 1);
+  EXPECT_EQ(Row(5, 5, 9), row6);
+  EXPECT_EQ(Attr(5, 5), attr6);
+  EXPECT_EQ(Row(7, 5, 9), "     ");
+  EXPECT_EQ(Attr(7, 5), 0x07);
+  TTScroll(5, 5, 9, 7, 1, 0);
+  EXPECT_EQ(Row(6, 5, 9), row6);
+  EXPECT_EQ(Row(5, 5, 9), "     ");
+}
+
+TEST_F(Driver, CursorSetReallyShowsAndHides) {
+  TTCurSet(0);
+  EXPECT_EQ(io.output, "\x1b[?25l");
+  io.output.clear();
+  TTCurSet(1);
+  EXPECT_EQ(io.output, "\x1b[?25h");
+}
+
+TEST(DriverLife, OpenAndCloseTakeAndGiveBackTheTerminal) {
+  FakeTermIO io;
+  SetTermIO(&io);
+  TTopen();
+  EXPECT_TRUE(io.raw);
+  EXPECT_EQ(io.output.rfind("\x1b[?1049h", 0), 0u) << "alternate screen first";
+  io.output.clear();
+  TTCurSet(0);
+  TTclose();
+  EXPECT_FALSE(io.raw);
+  EXPECT_EQ(io.output, "\x1b[?25l\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l");
+  SetTermIO(nullptr);
+}
+
+TEST(DriverLife, SuspendAndResumeRepaintFromCopies) {
+  FakeTermIO io;
+  SetTermIO(&io);
+  TTopen();
+  TTSetUtf8(false);
+  TTScolor(0x1E);
+  TTStrWr("kept", 10, 20);
+  TTSuspend();
+  EXPECT_FALSE(io.raw);
+  io.output.clear();
+  TTResume();
+  EXPECT_TRUE(io.raw);
+  EXPECT_NE(io.output.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(io.output.find("\x1b[0;1;33;44mkept"), std::string::npos);
+  TTclose();
+  SetTermIO(nullptr);
+}
+
+// The program is killed while the terminal is raw: the handler puts it back
+// and the signal still ends the program.
+TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      struct MarkIO : FakeTermIO {
+        void LeaveRaw() override {
+          if (write(STDOUT_FILENO, "<cooked>", 8) < 0) _exit(3);
+        }
+      };
+      static MarkIO io;
+      SetTermIO(&io);
+      TTopen();
+      raise(sig);
+      _exit(0);  // not reached
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(got, "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked>") << sig;
+  }
+}
+
+}  // namespace
+}  // namespace tumek
