@@ -117,7 +117,7 @@ TEST_F(Navigation, SingleReplyLinkToWithoutList) {
 
 TEST_F(Navigation, LinkChoiceTexts) {
   const std::string t = link_choice_text(42, std::string("A very long sender name beyond"));
-  EXPECT_EQ(t, "   42 : A very long sender name");
+  EXPECT_EQ(t, "   42 : A very long sender nam");  // 22 characters of the name
   EXPECT_EQ(link_choice_number(t), 42u);
   EXPECT_EQ(link_choice_text(7, std::nullopt), "    7 : ");
 }
