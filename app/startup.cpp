@@ -1,7 +1,323 @@
+// Program entry: the command line, the stand-alone modes, reading the
+// configuration and areas, the -I report, and handing over to the reader.
 #include "app/startup.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "app/seams.h"
+#include "config/area.h"
+#include "config/config.h"
+#include "config/keys.h"
+#include "config/settings.h"
+#include "core/memextra.h"
+#include "help/helpcmp.h"
+#include "screen/keycode.h"
+
+#ifndef TUMEK_BUILD_DATE
+#define TUMEK_BUILD_DATE __DATE__
+#endif
+#ifndef TUMEK_BUILD_TIME
+#define TUMEK_BUILD_TIME __TIME__
+#endif
 
 namespace tumek {
 
-int tumek_main(int, char**) { return 0; }
+AppSeams app_seams;
+
+int cmd_usage = 0, cmd_dbginfo = 0, cmd_helpcmp = 0, cmd_helpinfo = 0, cmd_keycode = 0;
+std::string cmd_cfgfnm, cmd_areafnm;
+
+// Order matters: a name is matched as a prefix of the argument, so "hc"
+// must come before "h".
+OptRecord opttable[] = {
+    {"?", OPT_FLAG, &cmd_usage},     {"i", OPT_FLAG, &cmd_dbginfo},   {"I", OPT_FLAG, &cmd_dbginfo},
+    {"hc", OPT_FLAG, &cmd_helpcmp},  {"HC", OPT_FLAG, &cmd_helpcmp},  {"hi", OPT_FLAG, &cmd_helpinfo},
+    {"HI", OPT_FLAG, &cmd_helpinfo}, {"h", OPT_FLAG, &cmd_usage},     {"H", OPT_FLAG, &cmd_usage},
+    {"k", OPT_FLAG, &cmd_keycode},   {"K", OPT_FLAG, &cmd_keycode},   {"c", OPT_TEXT, &cmd_cfgfnm},
+    {"C", OPT_TEXT, &cmd_cfgfnm},    {"a", OPT_TEXT, &cmd_areafnm},   {"A", OPT_TEXT, &cmd_areafnm},
+    {nullptr, 0, nullptr},
+};
+
+namespace {
+
+constexpr const char kProgram[] = "Tumek/UNX";
+constexpr const char kVersion[] = "4.00";
+constexpr const char kTitle[] = "Tumek/UNX 4.00; Mail Reader";
+constexpr const char kDefaultConfig[] = "tumek.cfg";
+
+const std::string kRule(79, '-');
+
+// Applies one option record; false when an integer value is out of range.
+bool apply_option(const OptRecord& rec, const char* value) {
+  switch (rec.kind) {
+    case OPT_FLAG:
+      *static_cast<int*>(rec.target) = 1;
+      return true;
+    case OPT_TEXT: {
+      std::string text(value);
+      if (text.size() > kOptTextMax) text.resize(kOptTextMax);
+      *static_cast<std::string*>(rec.target) = std::move(text);
+      return true;
+    }
+    case OPT_INT:
+    case OPT_INT4: {
+      errno = 0;
+      char* end = nullptr;
+      const long n = std::strtol(value, &end, 10);
+      if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
+      *static_cast<int*>(rec.target) = static_cast<int>(n);
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+std::optional<std::string_view> given(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return std::string_view(text);
+}
+
+const char* yes_no(int32_t value) { return value ? "Yes" : "No"; }
+
+// Absent settings show as "(none)"; in quotes they show as nothing.
+const char* shown(const OptText& text) { return text ? text->c_str() : "(none)"; }
+const char* quoted(const OptText& text) { return text ? text->c_str() : ""; }
+
+// The report runs before any screen is opened; take the terminal's size as
+// the screen set-up would.
+void take_terminal_size() {
+  winsize ws{};
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    maxx = ws.ws_col;
+    maxy = ws.ws_row;
+  }
+}
+
+std::optional<std::string> current_directory() {
+  std::string buf(PATH_MAX, '\0');
+  if (!::getcwd(buf.data(), buf.size())) return std::nullopt;
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return buf;
+}
+
+void read_deferred_area_file(std::optional<std::string_view> area_file_name) {
+  if (!check_area_files) return;
+  if (areas_type == 0)
+    checkareas(area_file_name);
+  else
+    check_squish(area_file_name);
+}
+
+// Opens the named configuration, falling back to tumek.cfg; false when
+// neither can be read.
+bool read_configuration(std::optional<std::string_view> config_name, CfgStatus& status) {
+  bool opened = false;
+  status = CfgStatus::ok;
+  if (config_name) {
+    status = parseconfig_file(*config_name, &opened);
+    if (opened) string_vars.config_file = std::string(*config_name);
+  }
+  if (!opened) {
+    status = parseconfig_file(kDefaultConfig, &opened);
+    if (opened) string_vars.config_file = kDefaultConfig;
+  }
+  return opened;
+}
+
+void out_of_memory_shutdown(std::string_view message) { cleanup(message); }
+
+void call(void (*step)()) {
+  if (step) step();
+}
+
+}  // namespace
+
+void install_shutdown_path() {
+  set_shutdown_hook(&out_of_memory_shutdown);
+  install_new_handler();
+}
+
+void reset_options() {
+  cmd_usage = cmd_dbginfo = cmd_helpcmp = cmd_helpinfo = cmd_keycode = 0;
+  cmd_cfgfnm.clear();
+  cmd_areafnm.clear();
+}
+
+int getopts(int argc, char** argv, OptRecord* table) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] != '-' && arg[0] != '/') break;
+    const std::string_view rest(arg + 1);
+    for (OptRecord* rec = table; rec->name; ++rec) {
+      const std::string_view name(rec->name);
+      if (rest.substr(0, name.size()) != name) continue;
+      if (!apply_option(*rec, arg + 1 + name.size())) return i;
+      break;
+    }
+  }
+  return i;
+}
+
+std::string build_stamp() { return std::string("Compiled on ") + TUMEK_BUILD_DATE + " at " + TUMEK_BUILD_TIME; }
+
+void show_usage() {
+  std::printf("%-30s; %s\n%s\n\n", kTitle, build_stamp().c_str(), kRule.c_str());
+  std::printf("Usage: TUMEK [options]\n\n"
+              "-a<areafile>    Use <areafile> instead of SQUISH.CFG.\n"
+              "-c<configfile>  Use <configfile> instead of TUMEK.CFG.\n"
+              "-I              Display debug information at startup, then exit.\n"
+              "-?              Display this help.\n"
+              "-h              Display this help.\n"
+              "-hc <source> <target>   Compile help file.\n"
+              "-hi <target>            Decode compiled help file.\n");
+}
+
+void fit_margins() {
+  if (switch_vars.right_margin > maxx) switch_vars.right_margin = maxx;
+  if (switch_vars.right_margin < switch_vars.quote_right) {
+    const int quote_len = string_vars.quotestr ? static_cast<int>(string_vars.quotestr->size()) : 0;
+    switch_vars.quote_right = switch_vars.right_margin - quote_len;
+  }
+}
+
+void show_debuginfo(int macro_count) {
+  const StringVars& s = string_vars;
+  const SwitchVars& w = switch_vars;
+  const std::string primary = alias.empty() ? std::string("(none)") : show_address(alias[0]);
+  std::printf("\n%-30s; %s\n%s\n\n", kTitle, build_stamp().c_str(), kRule.c_str());
+  std::printf("Screen size       : %d columns, %d rows\n", maxx, maxy);
+  std::printf("User              : \"%s\" (%s)\n", quoted(s.username), primary.c_str());
+  std::printf("Origin            : \"%s\"\n", quoted(s.origin));
+  std::printf("Macros            : %d macros defined\n", macro_count);
+  std::printf("Home directory    : %s\n", shown(s.home_dir));
+  std::printf("Quote string      : \"%s\"\n", quoted(s.quotestr));
+  std::printf("Export file       : %s (default)\n", shown(s.outfile));
+  std::printf("Config file       : %s\n", shown(s.config_file));
+  std::printf("Echotoss log      : %s\n", shown(s.echotoss_log));
+  std::printf("Template file     : %s\n", shown(s.template_file));
+  std::printf("Swap path         : %s\n", shown(s.swap_path));
+  std::printf("Help file         : %s\n", shown(s.help_file));
+  std::printf("Command processor : %s\n", shown(s.comspec));
+  std::printf("External editor   : %s\n", shown(s.editor));
+  std::printf("QuickBBS path     : %s\n", shown(s.quickbbs_path));
+  std::printf("\nAreas                     : %d areas found\n", w.area_count);
+  static constexpr std::pair<const char*, int32_t SwitchVars::*> kRows[] = {
+      {"Generate MSGIDs           : %s\n", &SwitchVars::MSGIDs},
+      {"Generate Opus time stamps : %s\n", &SwitchVars::OpusDate},
+      {"Show hidden lines         : %s\n", &SwitchVars::ShowNotes},
+      {"Show SEEN-BY lines        : %s\n", &SwitchVars::SEEN_BYs},
+      {"Confirm deletes, aborts   : %s\n", &SwitchVars::Confirm},
+      {"Show date arrived         : %s\n", &SwitchVars::DateArvd},
+      {"Show current address      : %s\n", &SwitchVars::ShowAddr},
+      {"Use lastread/current      : %s\n", &SwitchVars::UseLastr},
+      {"Quote quotes              : %s\n", &SwitchVars::QQuotes},
+      {"Save original carbon copy : %s\n", &SwitchVars::SaveCC},
+      {"Save raw carbon copy      : %s\n", &SwitchVars::RawCC},
+      {"Chop end of quoted msgs   : %s\n", &SwitchVars::ChopQuote},
+      {"Use \"HardQuotes\" feature  : %s\n", &SwitchVars::HardQuote},
+      {"Show paragraph markers    : %s\n", &SwitchVars::ShowCR},
+      {"Show end-of-line markers  : %s\n", &SwitchVars::ShowEOL},
+      {"Show real message numbers : %s\n", &SwitchVars::RealMsgN},
+      {"Enable mouse support      : %s\n", &SwitchVars::UseMouse},
+      {"Expand tab character      : %s\n", &SwitchVars::expand_tabs},
+      {"Only show CRs in editor   : %s\n", &SwitchVars::EditCROnly},
+      {"Generate PID              : %s\n", &SwitchVars::UsePID},
+      {"Generate SOT/EOT          : %s\n", &SwitchVars::SOTEOT},
+      {"Show system time          : %s\n", &SwitchVars::ShowTime},
+      {"Show file hdrs on import  : %s\n", &SwitchVars::ImportFN},
+      {"Msg num at top of screen  : %s\n", &SwitchVars::DMore},
+      {"Show status bar           : %s\n", &SwitchVars::StatBar},
+      {"Perform address lookup    : %s\n", &SwitchVars::ShowSystem},
+      {"Format external messages  : %s\n", &SwitchVars::ExtFormat},
+  };
+  for (const auto& [format, field] : kRows) std::printf(format, yes_no(w.*field));
+  std::fflush(stdout);
+}
+
+StartResult opening(std::optional<std::string_view> config_name, std::optional<std::string_view> area_file_name) {
+  InitVars();
+  std::printf("%s %s ... ", kProgram, kVersion);
+  std::fflush(stdout);
+  CfgStatus status = CfgStatus::ok;
+  if (!read_configuration(config_name, status)) {
+    const std::string shown_name = config_name ? std::string(*config_name) : kDefaultConfig;
+    std::printf("\nCannot open %s configuration file '%s'.\n", kProgram, shown_name.c_str());
+    return {false, 255};
+  }
+  std::fflush(stdout);
+  if (status == CfgStatus::fatal) return {false, 255};
+  const int macro_count = count_macros();
+  read_deferred_area_file(area_file_name);
+  if (arealist.empty()) {
+    std::printf("\nError! At least one message area must be defined.\n");
+    return {false, 255};
+  }
+  std::printf(" \n");
+  string_vars.home_dir = current_directory();
+  if (cmd_dbginfo) {
+    take_terminal_size();
+    show_debuginfo(macro_count);
+    return {false, 0};
+  }
+  std::fflush(stdout);
+  call(app_seams.open_screen);
+  screen_is_open() = true;
+  call(app_seams.show_title_box);
+  return {true, 0};
+}
+
+StartResult start(std::optional<std::string_view> config_name, std::optional<std::string_view> area_file_name) {
+  StartResult r = opening(config_name, area_file_name);
+  if (r.run_reader) switch_vars.current_area = 0;
+  return r;
+}
+
+int tumek_main(int argc, char** argv) {
+  reset_options();
+  const int first_operand = getopts(argc, argv, opttable);
+  // The help tools see the last option argument as their first word.
+  const int tool_start = first_operand - 1;
+  if (cmd_usage) {
+    show_usage();
+    return 0;
+  }
+  if (cmd_keycode) {
+    keycode();
+    return 0;
+  }
+  if (cmd_helpcmp) {
+    helpcmp(argc - tool_start, argv + tool_start);
+    return 0;
+  }
+  if (cmd_helpinfo) {
+    helpinfo(argc - tool_start, argv + tool_start);
+    return 0;
+  }
+  ::tzset();
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  install_shutdown_path();
+  install_reader_seams();
+
+  const StartResult r = start(given(cmd_cfgfnm), given(cmd_areafnm));
+  if (!r.run_reader) {
+    std::fflush(stdout);
+    return r.status;
+  }
+  if (string_vars.help_file) call(app_seams.open_help);
+  call(app_seams.run_reader);
+  cleanup();
+  return errorlevel;
+}
 
 }  // namespace tumek

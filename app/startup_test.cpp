@@ -1,0 +1,216 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "app/seams.h"
+#include "config/area.h"
+#include "config/config.h"
+#include "config/settings.h"
+
+namespace tumek {
+namespace {
+
+struct Args {
+  explicit Args(std::vector<std::string> words) : words_(std::move(words)) {
+    for (auto& w : words_) ptrs_.push_back(w.data());
+  }
+  int argc() const { return static_cast<int>(ptrs_.size()); }
+  char** argv() { return ptrs_.data(); }
+  std::vector<std::string> words_;
+  std::vector<char*> ptrs_;
+};
+
+TEST(Getopts, PrefixMatchingInTableOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    int index;
+    int usage, dbginfo, helpcmp, helpinfo, keycode;
+    std::string cfg, area;
+  } cases[] = {
+      {{"tumek", "-hc", "src", "dst"}, 2, 0, 0, 1, 0, 0, "", ""},
+      {{"tumek", "/help"}, 2, 1, 0, 0, 0, 0, "", ""},  // "help" selects h
+      {{"tumek", "-HI", "file"}, 2, 0, 0, 0, 1, 0, "", ""},
+      {{"tumek", "-cmy.cfg", "-a/etc/squish.cfg", "-I"}, 4, 0, 1, 0, 0, 0, "my.cfg", "/etc/squish.cfg"},
+      {{"tumek", "-c", "other.cfg"}, 2, 0, 0, 0, 0, 0, "", ""},  // value must be in the same word
+      {{"tumek", "-x", "-", "-?"}, 4, 1, 0, 0, 0, 0, "", ""},    // unknown options are ignored
+      {{"tumek", "-K"}, 2, 0, 0, 0, 0, 1, "", ""},
+      {{"tumek", "file", "-I"}, 1, 0, 0, 0, 0, 0, "", ""},
+  };
+  for (auto& c : cases) {
+    reset_options();
+    Args a(c.args);
+    EXPECT_EQ(getopts(a.argc(), a.argv(), opttable), c.index) << c.args[1];
+    EXPECT_EQ(cmd_usage, c.usage) << c.args[1];
+    EXPECT_EQ(cmd_dbginfo, c.dbginfo) << c.args[1];
+    EXPECT_EQ(cmd_helpcmp, c.helpcmp) << c.args[1];
+    EXPECT_EQ(cmd_helpinfo, c.helpinfo) << c.args[1];
+    EXPECT_EQ(cmd_keycode, c.keycode) << c.args[1];
+    EXPECT_EQ(cmd_cfgfnm, c.cfg) << c.args[1];
+    EXPECT_EQ(cmd_areafnm, c.area) << c.args[1];
+  }
+  reset_options();
+}
+
+TEST(Getopts, LongValuesAreCutAndNumbersChecked) {
+  reset_options();
+  Args a({"tumek", "-c" + std::string(400, 'x')});
+  getopts(a.argc(), a.argv(), opttable);
+  EXPECT_EQ(cmd_cfgfnm, std::string(kOptTextMax, 'x'));
+
+  int number = 0, flag = 0;
+  OptRecord table[] = {{"n", OPT_INT, &number}, {"f", OPT_FLAG, &flag}, {nullptr, 0, nullptr}};
+  Args b({"tumek", "-n42", "-n99999999999999999999", "-f"});
+  EXPECT_EQ(getopts(b.argc(), b.argv(), table), 2);  // stops at the out-of-range number
+  EXPECT_EQ(number, 42);
+  EXPECT_EQ(flag, 0);
+  reset_options();
+}
+
+TEST(FitMargins, ClampsToScreenAndMovesQuoteMargin) {
+  struct Case {
+    int right, quote_right, want_right, want_quote;
+  } cases[] = {{132, 80, 80, 80}, {132, 100, 80, 77}, {60, 80, 60, 57}, {70, 70, 70, 70}};
+  for (const auto& c : cases) {
+    InitVars();
+    maxx = 80;
+    switch_vars.right_margin = c.right;
+    switch_vars.quote_right = c.quote_right;
+    fit_margins();
+    EXPECT_EQ(switch_vars.right_margin, c.want_right);
+    EXPECT_EQ(switch_vars.quote_right, c.want_quote);
+  }
+}
+
+TEST(InitVars, Defaults) {
+  ::unsetenv("COMSPEC");
+  InitVars();
+  EXPECT_EQ(switch_vars.replyotherarea_mode, 5);
+  EXPECT_EQ(switch_vars.screen_ready, 1);
+  EXPECT_EQ(switch_vars.expand_tabs, 1);
+  EXPECT_EQ(switch_vars.SaveCC, 0);
+  EXPECT_EQ(switch_vars.ExtFormat, 1);
+  EXPECT_EQ(string_vars.quotestr, " > ");
+  EXPECT_EQ(string_vars.echotoss_log, "confmail.out");
+  EXPECT_FALSE(string_vars.comspec);
+  EXPECT_TRUE(uucp_gate.has(NetAddress::fake));
+  ::setenv("COMSPEC", "/bin/zsh", 1);
+  InitVars();
+  EXPECT_EQ(string_vars.comspec, "/bin/zsh");
+  ::unsetenv("COMSPEC");
+}
+
+class ShutdownTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_configuration();
+    errorlevel = 0;
+    dir_ = std::filesystem::temp_directory_path() / ("tumek-shutdown-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    log_ = (dir_ / "toss.log").string();
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    app_seams = AppSeams{};
+    reset_configuration();
+    errorlevel = 0;
+  }
+  void add_area(uint32_t flags, const std::string& tag) {
+    MsgArea a;
+    a.area_flags = flags;
+    a.tag = tag;
+    arealist.push_back(a);
+    switch_vars.area_count = static_cast<int32_t>(arealist.size());
+  }
+  std::string log_text() {
+    std::ifstream in(log_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::filesystem::path dir_;
+  std::string log_;
+};
+
+TEST_F(ShutdownTest, ExitBitsAndEchotossLogOverwrite) {
+  std::ofstream(log_) << "OLD.TAG\n";
+  add_area(AREA_NETMAIL | AREA_WRITTEN, "NET");
+  add_area(AREA_ECHOMAIL, "UNTOUCHED");
+  add_area(AREA_ECHOMAIL | AREA_WRITTEN, "FIDO.TEST");
+  add_area(AREA_ECHOMAIL | AREA_WRITTEN, "");
+  add_area(AREA_ECHOMAIL | AREA_WRITTEN, "LINUX");
+  add_area(AREA_LOCAL | AREA_WRITTEN, "LOCAL");
+  string_vars.echotoss_log = log_;
+  cleanup();
+  EXPECT_EQ(errorlevel, 1 | 2 | 16);
+  EXPECT_EQ(log_text(), "FIDO.TEST\nLINUX\n");
+  EXPECT_FALSE(string_vars.quotestr);  // settings freed
+}
+
+TEST_F(ShutdownTest, PlusNameAppendsAndNothingWrittenLeavesLogAlone) {
+  std::ofstream(log_) << "OLD.TAG\n";
+  add_area(AREA_ECHOMAIL | AREA_WRITTEN, "NEW.TAG");
+  add_area(AREA_UUCP | AREA_NEWS | AREA_WRITTEN, "NEWS");
+  string_vars.echotoss_log = "+" + log_;
+  cleanup();
+  EXPECT_EQ(errorlevel, 2 | 4 | 8);
+  EXPECT_EQ(log_text(), "OLD.TAG\nNEW.TAG\n");
+
+  reset_configuration();
+  errorlevel = 0;
+  add_area(AREA_ECHOMAIL, "NOT.WRITTEN");
+  add_area(AREA_NETMAIL | AREA_WRITTEN, "NET");
+  string_vars.echotoss_log = log_;
+  cleanup();
+  EXPECT_EQ(errorlevel, 1);
+  EXPECT_EQ(log_text(), "OLD.TAG\nNEW.TAG\n");
+}
+
+TEST_F(ShutdownTest, UnopenableLogDoesNotStopShutdown) {
+  add_area(AREA_ECHOMAIL | AREA_WRITTEN, "TAG");
+  string_vars.echotoss_log = (dir_ / "no/such/dir/log").string();
+  testing::internal::CaptureStdout();
+  cleanup("bye\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nbye\n");
+  EXPECT_EQ(errorlevel, 2);
+}
+
+int closed_area = 0, closed_screen = 0;
+
+TEST_F(ShutdownTest, SeamsRunForOpenAreaAndOpenScreen) {
+  closed_area = closed_screen = 0;
+  app_seams.close_open_area = [] { ++closed_area; };
+  app_seams.close_screen = [] { ++closed_screen; };
+  add_area(AREA_LOCAL, "A");
+  cleanup();
+  EXPECT_EQ(closed_area, 0);  // area not open, screen not open
+  EXPECT_EQ(closed_screen, 0);
+  add_area(AREA_LOCAL, "A");
+  arealist[0].status = 1;
+  screen_is_open() = true;
+  cleanup();
+  EXPECT_EQ(closed_area, 1);
+  EXPECT_EQ(closed_screen, 1);
+  EXPECT_FALSE(screen_is_open());
+}
+
+TEST_F(ShutdownTest, OutOfMemoryGoesThroughCleanupWithStatusZero) {
+  add_area(AREA_ECHOMAIL | AREA_WRITTEN, "OOM.TAG");
+  string_vars.echotoss_log = log_;
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
+        install_shutdown_path();
+        std::get_new_handler()();  // what a failing operator new calls
+      },
+      ::testing::ExitedWithCode(0), "\n\\*\\*\\* Memory allocation failure \\(out of memory\\)");
+  EXPECT_EQ(log_text(), "OOM.TAG\n");
+}
+
+}  // namespace
+}  // namespace tumek
