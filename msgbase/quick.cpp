@@ -1,15 +1,597 @@
+// Owner of the open Hudson base: its files, the info record, the current
+// board's list, the last header read, the text reader and the message being
+// written.
 #include "msgbase/quick.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "config/settings.h"
+#include "core/normalc.h"
+#include "msgbase/fileio.h"
+#include "msgtext/date.h"
+
 namespace tumek {
-MessagePtr QuickMsgReadHeader(uint32_t, int) { return nullptr; }
-std::optional<std::string> QuickMsgReadText(uint32_t) { return std::nullopt; }
-int QuickMsgWriteHeader(MessageRecord&, int) { return kWriteFailed; }
-int QuickMsgWriteText(std::optional<std::string_view>) { return kWriteFailed; }
-int QuickMsgDelete(uint32_t) { return 0; }
-int QuickAreaSetLast(MsgArea&) { return 0; }
-uint32_t QuickMsgAreaOpen(MsgArea&) { return 0; }
-int QuickMsgAreaClose() { return 1; }
-int QuickMsgClose() { return 0; }
-uint32_t QuickUidToMsgn(uint32_t x) { return x; }
-uint32_t QuickMsgnToUid(uint32_t x) { return x; }
-int QuickMsgAbandon() { return 1; }
+
+namespace {
+
+constexpr mode_t kFileMode = 0644;
+constexpr size_t kBlockText = kHudsonBlockSize - 1;
+constexpr size_t kLastReadBytes = 2 * kHudsonBoards;
+constexpr int32_t kHighestNumber = 32767;  // message numbers are signed 16-bit
+
+// Header field offsets.
+enum : size_t {
+  kNumber = 0, kPrevReply = 2, kNextReply = 4, kTimesRead = 6, kStartBlock = 8, kBlockCount = 10,
+  kDestNet = 12, kDestNode = 14, kOrigNet = 16, kOrigNode = 18, kDestZone = 20, kOrigZone = 21,
+  kCost = 22, kMsgAttr = 24, kNetAttr = 25, kBoard = 26, kPostTime = 27, kPostDate = 33, kTo = 42,
+  kFrom = 78, kSubject = 114,
+};
+constexpr size_t kTimeWidth = 6, kDateWidth = 9, kNameWidth = 36, kSubjectWidth = 73;
+
+// Attribute bits that map one to one.
+struct AttrMap {
+  size_t offset;  // kMsgAttr or kNetAttr
+  uint8_t bit;
+  MsgAttributes attribute;
+};
+constexpr AttrMap kAttrMap[] = {
+    {kMsgAttr, QA_PRIVATE, ATTR_PRIVATE}, {kMsgAttr, QA_RECEIVED, ATTR_RECEIVED},
+    {kMsgAttr, QA_LOCAL, ATTR_LOCAL},     {kNetAttr, 0x01, ATTR_KILL_SENT},
+    {kNetAttr, 0x02, ATTR_SENT},          {kNetAttr, 0x04, ATTR_FILE_ATTACHED},
+    {kNetAttr, 0x08, ATTR_CRASH},         {kNetAttr, 0x10, ATTR_RECEIPT_REQUEST},
+    {kNetAttr, 0x20, ATTR_AUDIT_REQUEST}, {kNetAttr, 0x40, ATTR_IS_RECEIPT},
+    {kNetAttr, 0x80, ATTR_DIRECT},
+};
+
+using Header = std::array<uint8_t, kHudsonHeaderSize>;
+
+struct Info {
+  uint16_t lowest = 0, highest = 0, total = 0;
+  std::array<uint16_t, kHudsonBoards> active{};
+};
+
+struct Files {
+  UniqueFd info, idx, hdr, txt, toidx;
+};
+
+Files files;
+bool files_open = false;
+Info info;
+std::optional<std::vector<uint32_t>> board_list;  // absent until a scan succeeds
+int32_t board = 0;
+
+Header header{};
+uint32_t position = 0;
+uint32_t start = 0, count = 0;
+std::array<uint16_t, kHudsonBoards> qlast{}, qcur{};
+
+struct TextReader {
+  bool started = false;
+  bool finished = false;
+  std::string text;
+  size_t pos = 0;
+};
+TextReader reader;
+
+// The message being written, with what is needed to take it back.
+struct Writer {
+  bool active = false;
+  bool text_started = false;
+  bool is_new = false;
+  std::string carry;
+  uint32_t first = 0, blocks = 0;
+  uint32_t record = 0;
+  off_t hdr_size = 0, idx_size = 0, toidx_size = 0, txt_size = 0;
+  Info old_info;
+  Header old_header{};
+  std::array<uint8_t, kHudsonIndexSize> old_index{};
+  std::array<uint8_t, kHudsonToIndexSize> old_toindex{};
+};
+Writer writer;
+
+std::string base_dir() {
+  return string_vars.quickbbs_path && !string_vars.quickbbs_path->empty() ? *string_vars.quickbbs_path : ".";
+}
+
+bool have_current_area() {
+  return switch_vars.current_area >= 0 && static_cast<size_t>(switch_vars.current_area) < arealist.size();
+}
+
+// Opens for reading and writing, creating a missing file; a base on
+// read-only media is still read.
+UniqueFd open_base_file(std::string_view name) {
+  std::string path = quick_file_path(base_dir(), name);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return UniqueFd(fd);
+}
+
+Info decode_info(const uint8_t* b) {
+  Info i;
+  i.lowest = get16(b);
+  i.highest = get16(b + 2);
+  i.total = get16(b + 4);
+  for (int k = 0; k < kHudsonBoards; ++k) i.active[static_cast<size_t>(k)] = get16(b + 6 + 2 * k);
+  return i;
+}
+
+std::array<uint8_t, kHudsonInfoSize> encode_info(const Info& i) {
+  std::array<uint8_t, kHudsonInfoSize> b{};
+  put16(b.data(), i.lowest);
+  put16(b.data() + 2, i.highest);
+  put16(b.data() + 4, i.total);
+  for (int k = 0; k < kHudsonBoards; ++k) put16(b.data() + 6 + 2 * k, i.active[static_cast<size_t>(k)]);
+  return b;
+}
+
+Info read_info() {
+  std::array<uint8_t, kHudsonInfoSize> b{};
+  if (read_at(files.info.get(), b.data(), b.size(), 0) != b.size()) return Info{};
+  return decode_info(b.data());
+}
+
+bool write_info(const Info& i) {
+  auto b = encode_info(i);
+  return write_at(files.info.get(), b.data(), b.size(), 0);
+}
+
+// Length-prefixed string of a field; a length beyond the field is cut.
+std::string pascal_text(const uint8_t* p, size_t width) {
+  size_t len = std::min<size_t>(p[0], width - 1);
+  return std::string(reinterpret_cast<const char*>(p + 1), len);
+}
+
+void put_pascal_text(uint8_t* p, size_t width, std::string_view text) {
+  std::memset(p, 0, width);
+  size_t len = std::min(text.size(), width - 1);
+  p[0] = static_cast<uint8_t>(len);
+  std::memcpy(p + 1, text.data(), len);
+}
+
+std::array<uint16_t, kHudsonBoards> read_words(std::string_view name, bool& opened) {
+  std::array<uint16_t, kHudsonBoards> words{};
+  UniqueFd fd(::open(quick_file_path(base_dir(), name).c_str(), O_RDONLY | O_CLOEXEC));
+  opened = fd.valid();
+  if (!opened) return words;
+  std::array<uint8_t, kLastReadBytes> b{};
+  read_at(fd.get(), b.data(), b.size(), 0);
+  for (size_t k = 0; k < words.size(); ++k) words[k] = get16(b.data() + 2 * k);
+  return words;
+}
+
+bool write_words(std::string_view name, const std::array<uint16_t, kHudsonBoards>& words) {
+  std::array<uint8_t, kLastReadBytes> b{};
+  for (size_t k = 0; k < words.size(); ++k) put16(b.data() + 2 * k, words[k]);
+  UniqueFd fd(::open(quick_file_path(base_dir(), name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode));
+  if (!fd.valid()) return false;
+  bool ok = write_at(fd.get(), b.data(), b.size(), 0);
+  return fd.reset() && ok;
+}
+
+// A last-read word is a header record position; it becomes the message
+// number of that record on the board.
+uint32_t position_to_number(uint32_t value) {
+  const auto& list = *board_list;
+  for (size_t i = list.size(); i-- > 0;) {
+    if (list[i] == value) return static_cast<uint32_t>(i + 1);
+  }
+  if (list.empty() || value > list.size()) return 0;
+  return value;
+}
+
+bool read_header_at(uint32_t record, Header& h) {
+  return read_at(files.hdr.get(), h.data(), h.size(), static_cast<off_t>(record) * kHudsonHeaderSize) == h.size();
+}
+
+bool write_header_at(uint32_t record, const Header& h) {
+  return write_at(files.hdr.get(), h.data(), h.size(), static_cast<off_t>(record) * kHudsonHeaderSize);
+}
+
+bool write_index_at(uint32_t record, int32_t number, int32_t brd) {
+  uint8_t b[kHudsonIndexSize];
+  put16(b, static_cast<uint32_t>(number));
+  b[2] = static_cast<uint8_t>(brd);
+  return write_at(files.idx.get(), b, sizeof b, static_cast<off_t>(record) * kHudsonIndexSize);
+}
+
+void fill_record(MessageRecord& msg, const Header& h) {
+  msg.msgnum = get16(h.data() + kNumber);
+  msg.to_addr.zone = h[kDestZone];
+  msg.to_addr.net = get16(h.data() + kDestNet);
+  msg.to_addr.node = get16(h.data() + kDestNode);
+  msg.from_addr.zone = h[kOrigZone];
+  msg.from_addr.net = get16(h.data() + kOrigNet);
+  msg.from_addr.node = get16(h.data() + kOrigNode);
+  msg.to_addr.flags = msg.from_addr.flags = NetAddress::fidonet;
+  msg.to_name = pascal_text(h.data() + kTo, kNameWidth);
+  msg.from_name = pascal_text(h.data() + kFrom, kNameWidth);
+  msg.subject = pascal_text(h.data() + kSubject, kSubjectWidth);
+  msg.date_written = parsedate(pascal_text(h.data() + kPostDate, kDateWidth) + " " +
+                               pascal_text(h.data() + kPostTime, kTimeWidth));
+  MsgAttributes a = 0;
+  for (const auto& m : kAttrMap) {
+    if (h[m.offset] & m.bit) a |= m.attribute;
+  }
+  if (h[kMsgAttr] & QA_HIGH) a |= ATTR_HOLD;
+  msg.attrib = a;
+}
+
+void put_attributes(Header& h, MsgAttributes a, const MsgArea& area) {
+  uint8_t msg_attr = 0, net_attr = 0;
+  for (const auto& m : kAttrMap) {
+    if (a & m.attribute) (m.offset == kMsgAttr ? msg_attr : net_attr) |= m.bit;
+  }
+  if (area.is(AREA_NETMAIL)) msg_attr |= QA_NET_OUT | QA_NETMAIL;
+  if (area.is(AREA_ECHOMAIL)) msg_attr |= QA_ECHO_OUT;
+  h[kMsgAttr] = msg_attr;
+  h[kNetAttr] = net_attr;
+}
+
+void put_date(Header& h, time_t t) {
+  struct tm b {};
+  if (localtime_r(&t, &b) == nullptr) b = tm{};
+  char text[16];
+  snprintf(text, sizeof text, "%02d:%02d", b.tm_hour % 100, b.tm_min % 100);
+  put_pascal_text(h.data() + kPostTime, kTimeWidth, text);
+  snprintf(text, sizeof text, "%02d-%02d-%02d", (b.tm_mon + 1) % 100, b.tm_mday % 100, ((b.tm_year % 100) + 100) % 100);
+  put_pascal_text(h.data() + kPostDate, kDateWidth, text);
+}
+
+Header build_header(const MessageRecord& msg, uint32_t number, uint32_t first, uint32_t blocks,
+                    const MsgArea& area) {
+  Header h{};
+  put16(h.data() + kNumber, number);
+  put16(h.data() + kTimesRead, static_cast<uint32_t>(msg.times_read));
+  put16(h.data() + kStartBlock, first);
+  put16(h.data() + kBlockCount, blocks);
+  put16(h.data() + kDestNet, static_cast<uint32_t>(msg.to_addr.net));
+  put16(h.data() + kDestNode, static_cast<uint32_t>(msg.to_addr.node));
+  put16(h.data() + kOrigNet, static_cast<uint32_t>(msg.from_addr.net));
+  put16(h.data() + kOrigNode, static_cast<uint32_t>(msg.from_addr.node));
+  h[kDestZone] = static_cast<uint8_t>(msg.to_addr.zone);
+  h[kOrigZone] = static_cast<uint8_t>(msg.from_addr.zone);
+  put16(h.data() + kCost, static_cast<uint32_t>(msg.cost));
+  put_attributes(h, msg.attrib, area);
+  h[kBoard] = static_cast<uint8_t>(area.board);
+  put_date(h, msg.date_written);
+  put_pascal_text(h.data() + kTo, kNameWidth, msg.to_name.value_or(""));
+  put_pascal_text(h.data() + kFrom, kNameWidth, msg.from_name.value_or(""));
+  put_pascal_text(h.data() + kSubject, kSubjectWidth, msg.subject.value_or(""));
+  return h;
+}
+
+// The header record of a stored message: the last one read when it carries
+// that number, else the board's record that does.
+std::optional<uint32_t> find_record(uint32_t number) {
+  Header h{};
+  if (read_header_at(position, h) && get16(h.data() + kNumber) == number && h[kBoard] == board) return position;
+  if (!board_list) return std::nullopt;
+  for (uint32_t record : *board_list) {
+    uint8_t b[kHudsonIndexSize] = {};
+    if (read_at(files.idx.get(), b, sizeof b, static_cast<off_t>(record) * kHudsonIndexSize) != sizeof b) continue;
+    if (get16(b) == number) return record;
+  }
+  return std::nullopt;
+}
+
+// Puts every file back as it was before the message being written.
+void roll_back() {
+  if (!writer.active) return;
+  if (writer.is_new) {
+    ::ftruncate(files.hdr.get(), writer.hdr_size);
+    ::ftruncate(files.idx.get(), writer.idx_size);
+    ::ftruncate(files.toidx.get(), writer.toidx_size);
+    write_info(writer.old_info);
+    info = writer.old_info;
+    if (board_list) {
+      auto it = std::find(board_list->begin(), board_list->end(), writer.record);
+      if (it != board_list->end()) board_list->erase(it);
+    }
+  } else {
+    write_header_at(writer.record, writer.old_header);
+    write_at(files.idx.get(), writer.old_index.data(), writer.old_index.size(),
+             static_cast<off_t>(writer.record) * kHudsonIndexSize);
+    write_at(files.toidx.get(), writer.old_toindex.data(), writer.old_toindex.size(),
+             static_cast<off_t>(writer.record) * kHudsonToIndexSize);
+  }
+  if (writer.text_started) ::ftruncate(files.txt.get(), writer.txt_size);
+  writer = Writer{};
+}
+
+bool write_block(std::string_view text) {
+  std::array<uint8_t, kHudsonBlockSize> block{};
+  block[0] = static_cast<uint8_t>(text.size());
+  std::memcpy(block.data() + 1, text.data(), text.size());
+  off_t at = static_cast<off_t>(writer.first + writer.blocks) * kHudsonBlockSize;
+  if (!write_at(files.txt.get(), block.data(), block.size(), at)) return false;
+  ++writer.blocks;
+  return true;
+}
+
+int finish_text() {
+  if (!write_block(writer.carry)) return kWriteFailed;
+  put16(header.data() + kStartBlock, writer.first);
+  put16(header.data() + kBlockCount, writer.blocks);
+  if (!write_header_at(writer.record, header)) return kWriteFailed;
+  start = writer.first;
+  count = writer.blocks;
+  writer = Writer{};
+  return kWriteOk;
+}
+
+void reset_reader() { reader = TextReader{}; }
+
+void load_text() {
+  reader.started = true;
+  std::string raw(static_cast<size_t>(count) * kHudsonBlockSize, '\0');
+  size_t got = read_at(files.txt.get(), raw.data(), raw.size(), static_cast<off_t>(start) * kHudsonBlockSize);
+  raw.resize(got);
+  std::string text;
+  text.reserve(got);
+  for (size_t b = 0; b + 1 <= got; b += kHudsonBlockSize) {
+    size_t used = std::min<size_t>(static_cast<uint8_t>(raw[b]), std::min(kBlockText, got - b - 1));
+    text.append(raw, b + 1, used);
+  }
+  normalize(text);
+  reader.text = std::move(text);
+}
+
+}  // namespace
+
+std::string quick_file_path(const std::string& dir, std::string_view name) {
+  std::string exact = dir + "/" + std::string(name);
+  if (::access(exact.c_str(), F_OK) == 0) return exact;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return exact;
+  std::string found;
+  while (const struct dirent* e = ::readdir(d)) {
+    if (std::strlen(e->d_name) == name.size() && ::strncasecmp(e->d_name, name.data(), name.size()) == 0) {
+      found = dir + "/" + e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found.empty() ? exact : found;
+}
+
+void QuickCloseFiles() {
+  if (writer.active) roll_back();
+  files = Files{};
+  files_open = false;
+  board_list.reset();
+  reset_reader();
+}
+
+const std::vector<uint32_t>& QuickBoardList() {
+  static const std::vector<uint32_t> none;
+  return board_list ? *board_list : none;
+}
+
+uint32_t quick_scan(MsgArea& area) {
+  QuickCloseFiles();
+  files.info = open_base_file("msginfo.bbs");
+  files.idx = open_base_file("msgidx.bbs");
+  files.txt = open_base_file("msgtxt.bbs");
+  files.hdr = open_base_file("msghdr.bbs");
+  files.toidx = open_base_file("msgtoidx.bbs");
+  if (!files.info.valid() || !files.idx.valid() || !files.txt.valid() || !files.hdr.valid() || !files.toidx.valid()) {
+    QuickCloseFiles();
+    return 0;
+  }
+  files_open = true;
+  board = area.board;
+  info = read_info();
+
+  board_list.emplace();
+  off_t idx_size = file_size(files.idx.get());
+  std::vector<uint8_t> idx(static_cast<size_t>(std::max<off_t>(idx_size, 0)));
+  idx.resize(read_at(files.idx.get(), idx.data(), idx.size(), 0));
+  for (size_t i = 0; i + kHudsonIndexSize <= idx.size(); i += kHudsonIndexSize) {
+    auto number = static_cast<int16_t>(get16(&idx[i]));
+    if (number > 0 && idx[i + 2] == area.board) board_list->push_back(static_cast<uint32_t>(i / kHudsonIndexSize));
+  }
+
+  auto found = static_cast<uint32_t>(board_list->size());
+  area.lowest = 1;
+  area.count_at_open = area.msg_count = found;
+  bool opened = false;
+  qlast = read_words("lastread.bbs", opened);
+  bool valid_board = area.board >= 1 && area.board <= kHudsonBoards;
+  size_t slot = valid_board ? static_cast<size_t>(area.board - 1) : 0;
+  if (opened && valid_board) area.lastread_msg = qlast[slot];
+  qcur = read_words("current.bbs", opened);
+  area.curr_msg = opened && valid_board ? qcur[slot] : area.lastread_msg;
+  area.lastread_msg = position_to_number(area.lastread_msg);
+  area.curr_msg = position_to_number(area.curr_msg);
+  if (valid_board) info.active[slot] = static_cast<uint16_t>(found);
+  return found;
+}
+
+uint32_t QuickMsgAreaOpen(MsgArea& area) {
+  uint32_t n = quick_scan(area);
+  area.status = 1;
+  return n;
+}
+
+MessagePtr QuickMsgReadHeader(uint32_t msgn, int /*mode*/) {
+  reset_reader();
+  if (!board_list || msgn < 1 || msgn > board_list->size()) return nullptr;
+  uint32_t record = (*board_list)[msgn - 1];
+  off_t hdr_size = file_size(files.hdr.get());
+  if ((static_cast<off_t>(record) + 1) * static_cast<off_t>(kHudsonHeaderSize) > hdr_size) return nullptr;
+  Header h{};
+  if (!read_header_at(record, h)) return nullptr;
+  uint32_t first = get16(h.data() + kStartBlock), blocks = get16(h.data() + kBlockCount);
+  if (static_cast<off_t>(first + blocks) * static_cast<off_t>(kHudsonBlockSize) > file_size(files.txt.get())) {
+    return nullptr;
+  }
+  if (h[kMsgAttr] & QA_DELETED) return nullptr;
+  header = h;
+  position = record;
+  start = first;
+  count = blocks;
+  auto msg = std::make_unique<MessageRecord>();
+  fill_record(*msg, h);
+  return msg;
+}
+
+std::optional<std::string> QuickMsgReadText(uint32_t msgn) {
+  if (static_cast<int32_t>(msgn) < 0) {
+    reset_reader();
+    return std::nullopt;
+  }
+  // After the last line the reader stays finished until the next header.
+  if (reader.finished || !files_open) return std::nullopt;
+  if (!reader.started) {
+    if (count == 0) {
+      reader.finished = true;
+      return std::nullopt;
+    }
+    load_text();
+  }
+  size_t lf = reader.text.find('\n', reader.pos);
+  if (lf != std::string::npos) {
+    std::string line = reader.text.substr(reader.pos, lf + 1 - reader.pos);
+    reader.pos = lf + 1;
+    return line;
+  }
+  std::string last = reader.text.substr(reader.pos);
+  reset_reader();
+  reader.finished = true;
+  return last;
+}
+
+int QuickMsgWriteHeader(MessageRecord& msg, int mode) {
+  if (writer.active) roll_back();
+  if (!files_open || !board_list || !have_current_area()) return kWriteFailed;
+  const MsgArea& area = CurArea();
+  Writer w;
+  w.active = true;
+  w.is_new = (msg.flags & MSG_NEW) != 0;
+  w.hdr_size = file_size(files.hdr.get());
+  w.idx_size = file_size(files.idx.get());
+  w.toidx_size = file_size(files.toidx.get());
+  w.txt_size = file_size(files.txt.get());
+  if (w.hdr_size < 0 || w.idx_size < 0 || w.toidx_size < 0 || w.txt_size < 0) return kWriteFailed;
+
+  uint32_t number = msg.msgnum;
+  uint32_t first = 0, blocks = 0;
+  if (w.is_new) {
+    info = read_info();  // a tosser may have added messages since the scan
+    if (info.highest >= kHighestNumber || area.board < 1 || area.board > kHudsonBoards) return kWriteFailed;
+    w.old_info = info;
+    w.record = static_cast<uint32_t>(w.hdr_size / static_cast<off_t>(kHudsonHeaderSize));
+    number = info.highest + 1u;
+    ++info.active[static_cast<size_t>(area.board - 1)];
+    ++info.total;
+    info.highest = static_cast<uint16_t>(number);
+  } else {
+    auto record = find_record(msg.msgnum);
+    if (!record || !read_header_at(*record, w.old_header)) return kWriteFailed;
+    w.record = *record;
+    read_at(files.idx.get(), w.old_index.data(), w.old_index.size(), static_cast<off_t>(w.record) * kHudsonIndexSize);
+    read_at(files.toidx.get(), w.old_toindex.data(), w.old_toindex.size(),
+            static_cast<off_t>(w.record) * kHudsonToIndexSize);
+    first = get16(w.old_header.data() + kStartBlock);
+    blocks = get16(w.old_header.data() + kBlockCount);
+  }
+  writer = w;
+  header = build_header(msg, number, first, blocks, area);
+  bool ok = write_header_at(writer.record, header) && (!writer.is_new || write_info(info)) &&
+            write_index_at(writer.record, static_cast<int32_t>(number), area.board) &&
+            write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,
+                     static_cast<off_t>(writer.record) * kHudsonToIndexSize);
+  if (!ok) {
+    roll_back();
+    return kWriteFailed;
+  }
+  if (writer.is_new) board_list->push_back(writer.record);
+  position = writer.record;
+  start = first;
+  count = blocks;
+  msg.msgnum = number;
+  if (mode != WR_WITH_TEXT) writer = Writer{};  // nothing follows: the header stands
+  return kWriteOk;
+}
+
+int QuickMsgWriteText(std::optional<std::string_view> text) {
+  if (!writer.active) return kWriteFailed;
+  if (!writer.text_started) {
+    writer.text_started = true;
+    writer.first = static_cast<uint32_t>((writer.txt_size + kHudsonBlockSize - 1) / kHudsonBlockSize);
+    writer.blocks = 0;
+    writer.carry.clear();
+  }
+  int result = kWriteOk;
+  if (text) {
+    writer.carry.append(*text);
+    size_t done = 0;
+    while (writer.carry.size() - done >= kBlockText) {
+      if (!write_block(std::string_view(writer.carry).substr(done, kBlockText))) {
+        result = kWriteFailed;
+        break;
+      }
+      done += kBlockText;
+    }
+    writer.carry.erase(0, done);
+  } else {
+    result = finish_text();
+  }
+  if (result != kWriteOk) roll_back();
+  return result;
+}
+
+int QuickMsgAbandon() {
+  roll_back();
+  return 1;
+}
+
+int QuickMsgDelete(uint32_t msgnum) {
+  if (!files_open) return 0;
+  auto record = find_record(msgnum);
+  Header h{};
+  if (!record || !read_header_at(*record, h)) return 0;
+  h[kMsgAttr] |= QA_DELETED;
+  bool ok = write_header_at(*record, h) && write_index_at(*record, -1, h[kBoard]);
+  start = count = position = 0;
+  reset_reader();
+  return ok ? 1 : 0;
+}
+
+int QuickAreaSetLast(MsgArea& area) {
+  if (area.board < 1 || area.board > kHudsonBoards) return 0;
+  size_t slot = static_cast<size_t>(area.board - 1);
+  uint16_t record = 0;
+  if (board_list && area.curr_msg != 0 && area.curr_msg <= board_list->size()) {
+    record = static_cast<uint16_t>((*board_list)[area.curr_msg - 1]);
+  }
+  qlast[slot] = qcur[slot] = record;
+  bool ok = write_words("lastread.bbs", qlast);
+  ok = write_words("current.bbs", qcur) && ok;
+  return ok ? 1 : 0;
+}
+
+int QuickMsgAreaClose() {
+  if (have_current_area()) CurArea().status = 0;
+  return 1;
+}
+
+int QuickMsgClose() {
+  // A text left open is ended as it stands rather than lost.
+  if (writer.active && writer.text_started) QuickMsgWriteText(std::nullopt);
+  writer = Writer{};
+  return 0;
+}
+
+uint32_t QuickUidToMsgn(uint32_t msgnum) { return msgnum; }
+uint32_t QuickMsgnToUid(uint32_t msgn) { return msgn; }
+
 }  // namespace tumek
