@@ -34,7 +34,9 @@ TEST(HelpModes, CompileAndDecodeTheProgramsHelpSource) {
   const std::string source = e2e::slurp(kSource);
   ASSERT_FALSE(source.empty());
 
-  auto compiled_run = e2e::run({TUMEK_BINARY, "-hc", kSource, "tumek.hlp"}, dir.path());
+  // Relative names: an argument that begins with "/" is taken for an option.
+  dir.write("tumek.hlp.src", source);
+  auto compiled_run = e2e::run({TUMEK_BINARY, "-hc", "tumek.hlp.src", "tumek.hlp"}, dir.path());
   EXPECT_EQ(compiled_run.status, 0);
   EXPECT_EQ(compiled_run.output,
             "Tumek help file compiler\n"

@@ -1,0 +1,329 @@
+#!/bin/sh
+# Builds a complete demo FidoNet point system for Tumek/UNX in DIR:
+#
+#   DIR/tumek.cfg          the reader's configuration (every keyword explained)
+#   DIR/areas.bbs          area list shared with the tosser
+#   DIR/tumek.tpl          message template
+#   DIR/tumek.hlp          help file, compiled from examples/tumek.hlp.src
+#   DIR/mail/*/            *.msg areas: netmail, three echoes, a local area
+#   DIR/hudson/            Hudson message base (only when a tool to write it exists)
+#   DIR/crashmail.prefs    tosser configuration that filled the *.msg areas
+#   DIR/ftn/               tosser work directories and log
+#
+# The mail is generated here (tools/demo_packets.cpp writes type 2+ packets)
+# and tossed into the areas by crashmail, as on a real system.
+#
+# Usage: tools/make_demo.sh DIR TUMEK_BINARY
+# Rerunning replaces DIR completely. All paths inside DIR are relative to it,
+# so the reader has to be started from DIR: cd DIR && tumek -ctumek.cfg
+set -eu
+
+die() { echo "make_demo: $*" >&2; exit 1; }
+note() { echo "make_demo: $*"; }
+
+[ $# -eq 2 ] || die "usage: $0 DIR TUMEK_BINARY"
+DIR=$1
+TUMEK=$2
+
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+case $TUMEK in /*) ;; *) TUMEK=$(pwd)/$TUMEK ;; esac
+[ -x "$TUMEK" ] || die "no tumek binary at $TUMEK (build it first: make release)"
+command -v crashmail >/dev/null 2>&1 || die "crashmail is not installed (make deps installs it)"
+CXX=${CXX:-c++}
+command -v "$CXX" >/dev/null 2>&1 || die "no C++ compiler ($CXX) to build the mail generator"
+
+# The demo system. The generator, the tosser and the reader all use these.
+USER_NAME="Demo User"
+OWN_ADDR=2:999/123
+AKA_ADDR=21:4/123
+UPLINK=2:999/1
+ORIGIN="Tumek Demo Point - a sample system"
+MARKER=.tumek-demo
+
+# ---------------------------------------------------------------- a fresh DIR
+# Only a directory that this script made (it holds the marker) or an empty
+# one is ever removed; anything else is left alone.
+if [ -e "$DIR" ]; then
+  if [ -f "$DIR/$MARKER" ]; then
+    rm -rf "$DIR"
+  elif [ -d "$DIR" ] && [ -z "$(ls -A "$DIR")" ]; then
+    rmdir "$DIR"
+  else
+    die "$DIR exists and was not made by this script; not touching it"
+  fi
+fi
+mkdir -p "$DIR"
+DIR=$(cd "$DIR" && pwd)
+echo "Tumek/UNX demo system; tools/make_demo.sh replaces this directory." > "$DIR/$MARKER"
+mkdir -p "$DIR/mail" "$DIR/ftn/inbound" "$DIR/ftn/outbound" "$DIR/ftn/temp" "$DIR/ftn/packets" "$DIR/.build"
+
+# ---------------------------------------------------------------- the mail
+note "building the mail generator"
+"$CXX" -std=c++20 -O1 -o "$DIR/.build/demo_packets" "$SRC/tools/demo_packets.cpp" ||
+  die "cannot compile tools/demo_packets.cpp"
+
+note "writing packets"
+"$DIR/.build/demo_packets" "$DIR/ftn/inbound" "${DEMO_NOW:-}" "$USER_NAME" "$OWN_ADDR" "$UPLINK" \
+  > "$DIR/.build/expected" || die "the mail generator failed"
+
+# The tosser's configuration. Paths are relative: crashmail runs in DIR.
+cat > "$DIR/crashmail.prefs" <<EOF
+; crashmail configuration of the Tumek/UNX demo system.
+; It tosses the generated packets in ftn/inbound into the *.msg areas
+; below; tumek.cfg lists the same directories. Run it from this directory:
+;   crashmail SETTINGS crashmail.prefs TOSSDIR ftn/inbound NOSECURITY
+; and, after writing echomail in the reader, export it with
+;   crashmail SETTINGS crashmail.prefs SCANLIST echotoss.log
+
+SYSOP "$USER_NAME"
+LOGFILE "ftn/crashmail.log"
+LOGLEVEL 3
+DUPEFILE "ftn/crashmail.dupes" 5000
+DUPEMODE BAD
+LOOPMODE LOG
+DEFAULTZONE 2
+INBOUND "ftn/inbound"
+OUTBOUND "ftn/outbound"
+TEMPDIR "ftn/temp"
+CREATEPKTDIR "ftn/temp"
+PACKETDIR "ftn/packets"
+STATSFILE "ftn/crashmail.stats"
+
+; Keep SEEN-BY lines in the message base, and import netmail that is not
+; for this system instead of routing it (the demo has no mailer).
+IMPORTSEENBY
+NOROUTE
+
+AKA $OWN_ADDR.0
+DOMAIN "fidonet"
+AKA $AKA_ADDR.0
+DOMAIN "demonet"
+
+; The uplink: the hub that the echoes come from.
+NODE $UPLINK.0 "" ""
+
+NETMAIL "NETMAIL" $OWN_ADDR.0 MSG "mail/netmail"
+AREA "BAD" $OWN_ADDR.0 MSG "mail/bad"
+AREA "DEMO.CHAT" $OWN_ADDR.0 MSG "mail/chat"
+EXPORT %$UPLINK.0
+DESCRIPTION "General chat"
+AREA "DEMO.UNIX" $OWN_ADDR.0 MSG "mail/unix"
+EXPORT %$UPLINK.0
+DESCRIPTION "Unix and Linux help"
+AREA "DEMO.RETRO" $OWN_ADDR.0 MSG "mail/retro"
+EXPORT %$UPLINK.0
+DESCRIPTION "Retro computing"
+; The local area is tossed like an echo without links, so the demo notes
+; arrive the same way as the rest of the mail.
+AREA "DEMO.LOCAL" $OWN_ADDR.0 MSG "mail/local"
+EOF
+
+note "tossing with crashmail"
+(cd "$DIR" && crashmail SETTINGS crashmail.prefs TOSSDIR ftn/inbound NOSECURITY) > "$DIR/ftn/toss.out" 2>&1 ||
+  die "crashmail failed; see $DIR/ftn/toss.out"
+
+# Every generated message must have arrived in its area, and none in BAD.
+area_dir() {
+  case $1 in
+    NETMAIL) echo netmail ;; DEMO.CHAT) echo chat ;; DEMO.UNIX) echo unix ;;
+    DEMO.RETRO) echo retro ;; DEMO.LOCAL) echo local ;; *) echo unknown ;;
+  esac
+}
+count_msgs() { [ -d "$1" ] && find "$1" -maxdepth 1 -name '*.msg' | wc -l || echo 0; }
+total=0
+while read -r tag expected; do
+  got=$(count_msgs "$DIR/mail/$(area_dir "$tag")")
+  [ "$got" -eq "$expected" ] || die "$tag holds $got messages, $expected were sent; see $DIR/ftn/toss.out"
+  total=$((total + got))
+done < "$DIR/.build/expected"
+[ "$(count_msgs "$DIR/mail/bad")" -eq 0 ] || die "crashmail put messages into BAD; see $DIR/ftn/crashmail.log"
+note "tossed $total messages"
+
+# ---------------------------------------------------------------- Hudson base
+# HUDSON HOOK: the Hudson message base is written by a separate tool,
+# make_demo_hudson, called as `make_demo_hudson HUDSON_DIR USER_NAME`; it
+# creates the base files in HUDSON_DIR with messages on boards 1 and 2. It is
+# looked for in the build tree next to the tumek binary and in tools/. Without
+# it the configuration simply has no Quick areas.
+HUDSON_TOOL=
+for candidate in "${MAKE_DEMO_HUDSON:-}" "$(dirname "$TUMEK")/../tools/make_demo_hudson" \
+  "$SRC/tools/make_demo_hudson"; do
+  if [ -n "$candidate" ] && [ -f "$candidate" ] && [ -x "$candidate" ]; then
+    HUDSON_TOOL=$candidate
+    break
+  fi
+done
+HUDSON_LINES=
+if [ -n "$HUDSON_TOOL" ]; then
+  mkdir -p "$DIR/hudson"
+  if "$HUDSON_TOOL" "$DIR/hudson" "$USER_NAME"; then
+    HUDSON_LINES=yes
+    note "Hudson base written by $HUDSON_TOOL"
+  else
+    note "warning: $HUDSON_TOOL failed; the demo has no Hudson areas"
+    rm -rf "$DIR/hudson"
+  fi
+else
+  note "no make_demo_hudson tool found; the demo has no Hudson areas"
+fi
+
+# ---------------------------------------------------------------- help file
+HELP_NOTE=
+# The source goes along so the help can be edited and compiled again. Names
+# are relative: an argument beginning with "/" would be read as an option.
+cp "$SRC/examples/tumek.hlp.src" "$DIR/tumek.hlp.src"
+(cd "$DIR" && "$TUMEK" -hc tumek.hlp.src tumek.hlp) > "$DIR/.build/helpcmp.out" 2>&1 || true
+if [ ! -s "$DIR/tumek.hlp" ]; then
+  HELP_NOTE="; (the help file could not be compiled when this demo was made)"
+  note "warning: tumek -hc did not compile the help file; Alt-H will show nothing"
+fi
+
+# ---------------------------------------------------------------- template
+cat > "$DIR/tumek.tpl" <<'EOF'
+; Message template of the Tumek/UNX demo system.
+; A line starting with @ and a letter is used only for some messages:
+;   @n new messages and all replies    @q replies that quote
+;   @a replies in another area         @f forwards    @r redirects
+;   @m marks where the existing text (the quote) goes
+; Other lines are always used. %xyz tokens are filled in: %tfn the first
+; name of the addressee, %ofn the author of the answered message, %tam its
+; date, %oeh its area, %fna/%fad your name and address, %ufn your first name.
+@nHello %tfn!
+@n
+@q %ofn wrote on %tam:
+@a * Answering a message in %oeh
+@f * Forwarded by %fna (%fad)
+@r * Redirected by %fna (%fad)
+@m
+@n
+@nRegards,
+@n%ufn
+EOF
+
+# ---------------------------------------------------------------- areas.bbs
+cat > "$DIR/areas.bbs" <<EOF
+; Echo areas of the demo system, in the areas.bbs format that tossers and
+; readers share. The first line with "!" gives the origin text (before the
+; last "!") and the sysop's name. Area lines: directory, tag, and optionally
+; -P with the address to use in that area.
+$ORIGIN! $USER_NAME
+mail/chat   DEMO.CHAT
+mail/unix   DEMO.UNIX
+mail/retro  DEMO.RETRO
+EOF
+
+# ---------------------------------------------------------------- tumek.cfg
+if [ -n "$HUDSON_LINES" ]; then
+  QUICK_BLOCK='; The Hudson message base: QuickBBS names its directory; each Quick line
+; is one board of it: letters, description, board number (1 to 200).
+QuickBBS hudson
+Quick l  "Club news (Hudson board 1)"   1
+Quick l  "Club chat (Hudson board 2)"   2'
+else
+  QUICK_BLOCK='; No Hudson message base in this demo (the tool that writes one was not
+; available). With one, these lines would add two of its boards:
+;   QuickBBS hudson
+;   Quick l "Club news (Hudson board 1)" 1
+;   Quick l "Club chat (Hudson board 2)" 2'
+fi
+
+cat > "$DIR/tumek.cfg" <<EOF
+; Tumek/UNX configuration of the demo system (made by tools/make_demo.sh).
+;
+; One setting per line: a keyword, blanks, the value. Keywords may be written
+; in any case. A ";" starts a comment, also after a value, so a value can
+; never contain ";". Texts with blanks go in double quotes where a line
+; takes several values.
+
+; --- Who you are ---------------------------------------------------------
+
+; Lastread: the file in each *.msg directory that keeps your last-read
+; message. It must come before the Name line to count.
+Lastread    lastread
+
+; Name: your name, as in the To and From fields of messages. Optional after
+; it: your own lastread file name and Hudson lastread offset.
+Name        "$USER_NAME"
+
+; Address: your FidoNet addresses. The first is the main one; further lines
+; are AKAs you can switch to with Ctrl-W in the reader.
+Address     $OWN_ADDR
+Address     $AKA_ADDR
+
+; Origin: the text of the " * Origin:" line under your echomail.
+Origin      $ORIGIN
+
+; --- Writing ---------------------------------------------------------------
+
+; Quote: the prefix of quoted lines. "_" stands for a blank, "&" for the
+; initials of the quoted author: Martin Holub is quoted as " MH> ".
+Quote       _&>_
+
+; Template: the file of greeting, attribution and signature lines put
+; around new messages and replies.
+Template    tumek.tpl
+
+; --- Files -----------------------------------------------------------------
+
+; TossLog: the reader writes the tags of the echo areas you wrote in to
+; this file when it ends, for the tosser (crashmail ... SCANLIST echotoss.log).
+TossLog     echotoss.log
+
+; HelpFile: the compiled help (tumek -hc tumek.hlp.src tumek.hlp); Alt-H
+; shows it.
+HelpFile    tumek.hlp
+$HELP_NOTE
+
+; --- Switches --------------------------------------------------------------
+; Switch NAME on|off. The settings dialog (Alt-S) changes them for one run.
+
+Switch      MSGIDs     on    ; MSGID lines on new messages, for reply links
+Switch      UsePID     on    ; a PID line naming the reader
+Switch      ShowNotes  off   ; hide control lines (Alt-V shows them)
+Switch      SEEN-BYs   off   ; hide SEEN-BY lines
+Switch      Confirm    on    ; ask before deleting or abandoning a message
+Switch      ShowTime   on    ; the clock on the status bar
+Switch      StatBar    on    ; the status bar at the bottom
+
+; --- Colours ---------------------------------------------------------------
+; Color ELEMENT FOREGROUND BACKGROUND. Background names begin with "_".
+
+Color       MainNorm    LGrey    _Black
+Color       MainQuote   LCyan    _Black
+Color       MainKludge  DGrey    _Black
+Color       MainInfo    White    _Blue
+Color       ListSelect  Yellow   _Blue
+
+; --- Message areas ---------------------------------------------------------
+; Fido LETTERS DESCRIPTION DIRECTORY [TAG] [ADDRESS]: a directory of *.msg
+; files. Letters: m netmail, e echomail, l local; p makes new messages
+; private, k kill/sent, c crash, h hold. Echomail areas give their tag
+; after the directory.
+
+Fido  mp  "Netmail"                      mail/netmail
+Fido  e   "General chat"                 mail/chat    DEMO.CHAT
+Fido  e   "Unix and Linux help"          mail/unix    DEMO.UNIX
+Fido  l   "Personal notes"               mail/local
+
+; AreaFile TYPE FILE: areas from another program's list. Here the
+; tosser's areas.bbs adds DEMO.RETRO; the two echoes above are in it too
+; and keep the descriptions given here.
+AreaFile    areas.bbs   areas.bbs
+
+$QUICK_BLOCK
+EOF
+
+# ---------------------------------------------------------------- check
+expected_areas=5
+[ -n "$HUDSON_LINES" ] && expected_areas=7
+report=$(cd "$DIR" && "$TUMEK" -ctumek.cfg -I 2>&1 < /dev/null || true)
+found=$(printf '%s\n' "$report" | sed -n 's/^Areas *: *\([0-9][0-9]*\) areas found.*/\1/p')
+if [ -z "$found" ]; then
+  note "warning: '$TUMEK -ctumek.cfg -I' printed no area count; could not check the areas"
+elif [ "$found" -ne "$expected_areas" ]; then
+  printf '%s\n' "$report" >&2
+  die "tumek found $found areas, expected $expected_areas"
+else
+  note "tumek -I lists $found areas"
+fi
+note "demo ready in $DIR (start it there: tumek -ctumek.cfg)"
