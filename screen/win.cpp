@@ -126,6 +126,7 @@ void WCloseAll() {
   open_windows.clear();
   CW = nullptr;
   first_win = true;
+  wndid = 20;
 }
 
 void WCurr(WindowRec* w) {
@@ -302,6 +303,10 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
     case 27:
     case 0x4800:
     case 0x5000:
+    // Tab and Shift-Tab hand the focus on (dialogs move it); a tab byte in
+    // a one-line field would only corrupt the text.
+    case 9:
+    case 0x0F00:
       return Step::kEnd;
     case 0x4B00:
       if (f.pos > 0) --f.pos;
@@ -336,8 +341,9 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
     default:
       break;
   }
-  // Extended keys the editor has no use for change nothing.
-  if (code <= 0 || code > 255) return Step::kGoOn;
+  // Extended keys the editor has no use for, and control codes, change
+  // nothing.
+  if (code < 32 || code > 255) return Step::kGoOn;
   if (f.pos >= f.length || len >= f.length) return Step::kEnd;
   if (clear_first) {
     f.text.clear();

@@ -72,7 +72,8 @@ int CheckMousePos(int x1, int y1, int x2, int y2);
 int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, int clear_first,
              int fill, int draw, EventRec* ev);
 
-// Closes every window without restoring (a fresh start; tests).
+// Forgets every window without restoring and starts the numbering and the
+// first-window rule afresh (tests).
 void WCloseAll();
 
 }  // namespace tumek
