@@ -26,6 +26,9 @@ struct ReadState {
   bool header_ended = false;  // an empty line has been seen
   bool sot_seen = false;
   bool eot_seen = false;
+  // Points from FMPT/TOPT lines. INTL carries no points, and tossers write
+  // the point lines before it as often as after it.
+  std::optional<int32_t> from_point, to_point;
   bool inside_sot() const { return sot_seen && !eot_seen; }
 };
 
@@ -76,13 +79,19 @@ void take_domain_line(MessageRecord& msg, std::string_view line) {
   }
 }
 
-void take_intl_line(MessageRecord& msg, std::string_view line) {
+void take_intl_line(MessageRecord& msg, std::string_view line, const ReadState& st) {
   auto tok = split_blanks(after_keyword(line, 4));
   if (tok.size() < 2) return;
   NetAddress to = parsenode(tok[0]);
-  if (to.has(NetAddress::fidonet)) msg.to_addr = std::move(to);
+  if (to.has(NetAddress::fidonet)) {
+    msg.to_addr = std::move(to);
+    if (st.to_point) msg.to_addr.point = *st.to_point;
+  }
   NetAddress from = parsenode(tok[1]);
-  if (from.has(NetAddress::fidonet)) msg.from_addr = std::move(from);
+  if (from.has(NetAddress::fidonet)) {
+    msg.from_addr = std::move(from);
+    if (st.from_point) msg.from_addr.point = *st.from_point;
+  }
 }
 
 // Takes the value of a control line into the record.
@@ -91,11 +100,11 @@ void take_control_line(MessageRecord& msg, std::string_view line, ReadState& st)
   if (starts(kw, "DOMAIN")) {
     take_domain_line(msg, line);
   } else if (starts(kw, "INTL")) {
-    take_intl_line(msg, line);
+    take_intl_line(msg, line, st);
   } else if (starts(kw, "FMPT")) {
-    msg.from_addr.point = parse_decimal(after_keyword(line, 4));
+    st.from_point = msg.from_addr.point = parse_decimal(after_keyword(line, 4));
   } else if (starts(kw, "TOPT")) {
-    msg.to_addr.point = parse_decimal(after_keyword(line, 4));
+    st.to_point = msg.to_addr.point = parse_decimal(after_keyword(line, 4));
   } else if (starts(kw, "MSGID:")) {
     msg.msgid = control_value(line);
   } else if (starts(kw, "REPLY:")) {

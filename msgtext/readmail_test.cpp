@@ -38,7 +38,7 @@ TEST_F(ReadMsg, ControlLineOrderDecidesPoints) {
   make_area(AREA_NETMAIL);
   struct Case { const char* text; const char* from; } cases[] = {
       {"\x01INTL 2:250/100 1:1/1\r\x01" "FMPT 5\r", "1:1/1.5"},
-      {"\x01" "FMPT 5\r\x01INTL 2:250/100 1:1/1\r", "1:1/1"},   // INTL resets the point
+      {"\x01" "FMPT 5\r\x01INTL 2:250/100 1:1/1\r", "1:1/1.5"},  // a tosser's order: the point stays
       {"\x01INTL 2:250/100\r", "2:1/1"},                         // one address only: ignored
       {"\x01INTL junk 1:1/1\r", "1:1/1"},                         // a bad half is ignored alone
       {"\x01" "DOMAIN fidonet 2:250/100.0 othernet 7:1/2.3\r", "7:1/2.3"},

@@ -90,7 +90,7 @@ struct Routing {
 };
 
 // Control lines 1 to 11, in table order.
-std::vector<std::string> control_lines(const MessageRecord& msg, const Routing& r) {
+std::vector<std::string> control_lines(MessageRecord& msg, const Routing& r) {
   const MsgArea& area = CurArea();
   const bool net = area.is(AREA_NETMAIL) || area.is(AREA_UUCP);
   const NetAddress& to = msg.to_addr;
@@ -104,8 +104,10 @@ std::vector<std::string> control_lines(const MessageRecord& msg, const Routing& 
   if (net && to.point != 0) out.push_back(ctrl(format("TOPT %d", to.point)));
   if (net && from.point != 0) out.push_back(ctrl(format("FMPT %d", from.point)));
   if (is_new && switch_vars.MSGIDs) {
-    out.push_back(ctrl(format("MSGID: %s %08lx", show_address(r.orig_from).c_str(),
-                              static_cast<unsigned long>(r.serial))));
+    // The record keeps the value it was stored with, as reading it back
+    // would give; storing it again then keeps the same MSGID.
+    msg.msgid = format("%s %08lx", show_address(r.orig_from).c_str(), static_cast<unsigned long>(r.serial));
+    out.push_back(ctrl("MSGID: " + *msg.msgid));
   } else if (!is_new && msg.msgid) {
     out.push_back(ctrl("MSGID: " + *msg.msgid));
   }

@@ -1,0 +1,409 @@
+#include "msgtext/writemail.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "core/netaddr.h"
+#include "msgbase/fido.h"
+#include "msgtext/ask.h"
+#include "msgtext/readmail.h"
+#include "msgtext/test_area.h"
+
+namespace tumek {
+namespace {
+
+using msgtext_test::AreaTest;
+using msgtext_test::FidoMsg;
+using msgtext_test::read_file;
+using msgtext_test::texts;
+using msgtext_test::write_file;
+using Lines = std::vector<std::string>;
+
+NetAddress addr(int zone, int net, int node, int point = 0, std::optional<std::string> domain = std::nullopt) {
+  NetAddress a;
+  a.zone = zone;
+  a.net = net;
+  a.node = node;
+  a.point = point;
+  a.domain = std::move(domain);
+  a.flags = NetAddress::fidonet;
+  return a;
+}
+
+NetAddress inet(const std::string& text) {
+  NetAddress a;
+  a.domain = text;
+  a.flags = NetAddress::internet;
+  return a;
+}
+
+void set_text(MessageRecord& msg, const Lines& lines) {
+  clearbuffer(msg.text);
+  msg.text = nullptr;
+  TextLine* last = nullptr;
+  for (const auto& t : lines) {
+    last = InsertAfter(last, t);
+    if (!msg.text) msg.text = last;
+  }
+}
+
+// Answers every question with the answers given in turn (then the last),
+// recording what was asked.
+struct Asked {
+  std::string title, message;
+  std::vector<std::string> buttons;
+};
+std::vector<Asked> asked;
+std::vector<int> answers;
+void (*on_ask)() = nullptr;
+int scripted_answer(std::string_view title, std::string_view message, const std::vector<std::string>& buttons) {
+  asked.push_back({std::string(title), std::string(message), buttons});
+  if (on_ask) on_ask();
+  size_t i = asked.size() - 1;
+  return answers.empty() ? 0 : answers[std::min(i, answers.size() - 1)];
+}
+
+class WriteMsg : public AreaTest {
+ protected:
+  void SetUp() override {
+    AreaTest::SetUp();
+    asked.clear();
+    answers.clear();
+    on_ask = nullptr;
+    string_vars.origin = "My Station";
+  }
+
+  MessagePtr new_msg(const Lines& lines) {
+    auto m = std::make_unique<MessageRecord>();
+    m->flags = MSG_NEW;
+    m->msgnum = 1;
+    m->from_name = "Ann Reader";
+    m->to_name = "Bob Other";
+    m->subject = "Subject";
+    m->date_written = 820463696;  // 1 Jan 1996 02:34:56 UTC
+    m->attrib = ATTR_LOCAL;
+    m->from_addr = addr(2, 250, 100);
+    m->to_addr = addr(2, 250, 200);
+    set_text(*m, lines);
+    return m;
+  }
+
+  std::string stored(uint32_t number) {
+    std::string bytes = read_file(dir_.file(std::to_string(number) + ".msg"));
+    if (bytes.size() < 191) return "<short file>";
+    EXPECT_EQ(bytes.back(), '\0');
+    return bytes.substr(190, bytes.size() - 191);
+  }
+  unsigned header16(uint32_t number, size_t offset) {
+    std::string bytes = read_file(dir_.file(std::to_string(number) + ".msg"));
+    return static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1]) << 8;
+  }
+  bool exists(uint32_t number) { return std::filesystem::exists(dir_.file(std::to_string(number) + ".msg")); }
+};
+
+TEST_F(WriteMsg, NetmailControlLinesInTableOrder) {
+  make_area(AREA_NETMAIL);
+  switch_vars.MSGIDs = 1;
+  open_area();
+  MessagePtr m = new_msg({"Hello\n"});
+  ASSERT_EQ(writemsg(*m), 1);
+  EXPECT_TRUE(std::regex_match(stored(1), std::regex("\x01MSGID: 2:250/100 [0-9a-f]{8}\r\x01PID: Tumek/UNX 4\rHello\r")))
+      << stored(1);
+  EXPECT_TRUE(CurArea().is(AREA_WRITTEN));
+
+  MessagePtr intl = new_msg({"Hello\n"});
+  intl->to_addr = addr(1, 1, 1, 3);
+  intl->from_addr = addr(2, 250, 100, 7);
+  intl->msgnum = 2;
+  ASSERT_EQ(writemsg(*intl), 1);
+  EXPECT_TRUE(std::regex_match(stored(2), std::regex("\x01INTL 1:1/1 2:250/100\r\x01TOPT 3\r\x01" "FMPT 7\r"
+                                                     "\x01MSGID: 2:250/100.7 [0-9a-f]{8}\r\x01PID: Tumek/UNX 4\r"
+                                                     "Hello\r")))
+      << stored(2);
+}
+
+TEST_F(WriteMsg, PointLinesOnlyInNetmailAndUucpAreas) {
+  struct Case { uint32_t area; bool points; } cases[] = {
+      {AREA_NETMAIL, true}, {AREA_UUCP, true}, {AREA_ECHOMAIL, false}, {AREA_LOCAL, false}};
+  for (const auto& c : cases) {
+    make_area(c.area);
+    open_area();
+    MessagePtr m = new_msg({"x\n"});
+    m->to_addr = addr(2, 250, 200, 4);
+    ASSERT_EQ(writemsg(*m), 1);
+    EXPECT_EQ(stored(m->msgnum).find("\x01TOPT 4\r") != std::string::npos, c.points) << c.area;
+  }
+}
+
+TEST_F(WriteMsg, EchomailTrailerAndCleanMemory) {
+  make_area(AREA_ECHOMAIL);
+  open_area();
+  MessagePtr m = new_msg({"Hello\n"});
+  ASSERT_EQ(writemsg(*m), 1);
+  EXPECT_EQ(stored(1), "Hello\r\r--- Tumek/UNX 4.00\r * Origin: My Station (2:250/100)\r");
+  EXPECT_EQ(texts(*m), (Lines{"Hello\n"}));
+
+  switch_vars.UsePID = 1;
+  MessagePtr pid = new_msg({"Hello\n"});
+  pid->from_addr = addr(2, 250, 100, 5, "fidonet");
+  ASSERT_EQ(writemsg(*pid), 1);
+  EXPECT_EQ(stored(2), "\x01PID: Tumek/UNX 4\rHello\r\r---\r * Origin: My Station (2:250/100.5)\r");
+  EXPECT_EQ(texts(*pid), (Lines{"\x01PID: Tumek/UNX 4\n", "Hello\n"}));
+}
+
+TEST_F(WriteMsg, MsgidAndReplyLines) {
+  make_area(AREA_LOCAL);
+  open_area();
+  MessagePtr reply_off = new_msg({"x\n"});
+  reply_off->reply = "1:1/1 00000001";
+  ASSERT_EQ(writemsg(*reply_off), 1);
+  EXPECT_EQ(stored(1), "x\r");
+
+  switch_vars.MSGIDs = 1;
+  MessagePtr reply_on = new_msg({"x\n"});
+  reply_on->reply = "1:1/1 00000001";
+  ASSERT_EQ(writemsg(*reply_on), 1);
+  EXPECT_TRUE(std::regex_match(stored(2), std::regex("\x01MSGID: 2:250/100 [0-9a-f]{8}\r\x01REPLY: 1:1/1 00000001\rx\r")));
+
+  // A stored message keeps its values, with MSGIDs on or off.
+  switch_vars.MSGIDs = 0;
+  MessagePtr old = new_msg({"x\n"});
+  old->flags = 0;
+  old->msgnum = 1;
+  old->msgid = "2:250/100 12345678";
+  old->reply = "1:1/1 00000001";
+  ASSERT_EQ(writemsg(*old), 1);
+  EXPECT_EQ(stored(1), "\x01MSGID: 2:250/100 12345678\r\x01REPLY: 1:1/1 00000001\rx\r");
+}
+
+TEST_F(WriteMsg, SavingTwiceDoesNotDoubleAnything) {
+  make_area(AREA_NETMAIL | AREA_ECHOMAIL);
+  switch_vars.MSGIDs = 1;
+  open_area();
+  MessagePtr m = new_msg({"one\n", "two\n"});
+  ASSERT_EQ(writemsg(*m), 1);
+  const std::string first = stored(1);
+  m->flags &= ~MSG_NEW;
+  ASSERT_EQ(writemsg(*m), 1);
+  EXPECT_EQ(stored(1), first);
+  EXPECT_FALSE(exists(2));
+}
+
+TEST_F(WriteMsg, WrappedParagraphsBecomeRuns) {
+  make_area(AREA_LOCAL);
+  open_area();
+  MessagePtr m = new_msg({"one two", "three\n", "\n", "four ", "five\n", " > quoted", " > more\n", "last"});
+  m->text->next->next->next->next->next->flags |= LINE_QUOTE;
+  ASSERT_EQ(writemsg(*m), 1);
+  EXPECT_EQ(stored(1), "one two three\r\rfour five\r > quoted\r > more\rlast \r");
+}
+
+TEST_F(WriteMsg, SotEotEnclosesTextAndKeepsTrailers) {
+  make_area(AREA_LOCAL);
+  switch_vars.SOTEOT = 1;
+  open_area();
+  MessagePtr m = new_msg({"Hi\n", "SEEN-BY: 1/1\n"});
+  ASSERT_EQ(writemsg(*m), 1);
+  EXPECT_EQ(stored(1), "\x01SOT:\rHi\rSEEN-BY: 1/1\r\x01" "EOT:\r");
+  m->flags &= ~MSG_NEW;
+  ASSERT_EQ(writemsg(*m), 1);
+  EXPECT_EQ(stored(1), "\x01SOT:\rHi\rSEEN-BY: 1/1\r\x01" "EOT:\r");
+}
+
+TEST_F(WriteMsg, DomainGateAndCrashQuestion) {
+  make_area(AREA_NETMAIL);
+  switch_vars.gate_mode = 1;
+  domain_list = {addr(1, 1, 10, 0, "othernet")};
+  ask_choice = scripted_answer;
+  open_area();
+  struct Case { MsgAttributes attrib; int answer; unsigned dest_node; size_t questions; } cases[] = {
+      {0, 0, 10, 0},             // not crash: through the gate without asking
+      {ATTR_CRASH, 0, 10, 1},    // "Domain Gate"
+      {ATTR_CRASH, 1, 2, 1},     // "Dest Node"
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    answers = {c.answer};
+    MessagePtr m = new_msg({"x\n"});
+    m->attrib |= c.attrib;
+    m->to_addr = addr(7, 1, 2, 0, "OtherNet");
+    ASSERT_EQ(writemsg(*m), 1);
+    ASSERT_EQ(asked.size(), c.questions);
+    if (c.questions) {
+      EXPECT_EQ(asked[0].title, " Crash ");
+      EXPECT_EQ(asked[0].message, "Crash message to?");
+      EXPECT_EQ(asked[0].buttons, (Lines{"Domain Gate", "Dest Node"}));
+    }
+    EXPECT_EQ(header16(m->msgnum, 166), c.dest_node);
+    EXPECT_NE(stored(m->msgnum).find("\x01" "DOMAIN OtherNet 7:1/2.0  2:250/100.0\r"), std::string::npos)
+        << stored(m->msgnum);
+    EXPECT_EQ(show_address(m->to_addr), "7:1/2@OtherNet");  // the record is left unrouted
+  }
+}
+
+TEST_F(WriteMsg, InternetGatewayAndHeaderOnlyRouting) {
+  make_area(AREA_UUCP);
+  uucp_gate = addr(2, 250, 1);
+  open_area();
+  MessagePtr m = new_msg({"Hi\n"});
+  m->to_addr = inet("ann@example.org");
+  ASSERT_EQ(writemsg(*m), 1);
+  EXPECT_EQ(stored(1), "To: ann@example.org\r\rHi\r");
+  EXPECT_EQ(header16(1, 166), 1u);
+  EXPECT_EQ(header16(1, 174), 250u);
+  EXPECT_EQ(texts(*m), (Lines{"Hi\n"}));
+  EXPECT_EQ(m->to_addr.domain, "ann@example.org");
+
+  // Private-net point and zone gate change the header only.
+  make_area(AREA_NETMAIL);
+  switch_vars.private_net = 31000;
+  switch_vars.gate_mode = 2;
+  open_area();
+  MessagePtr p = new_msg({"x\n"});
+  p->from_addr = addr(2, 250, 100, 7);
+  p->to_addr = addr(1, 1, 1);
+  ASSERT_EQ(writemsg(*p), 1);
+  EXPECT_EQ(stored(p->msgnum).substr(0, 34), "\x01INTL 1:1/1 2:250/100\r\x01" "FMPT 7\r\x01PID");
+  EXPECT_EQ(header16(p->msgnum, 172), 31000u);  // origin net
+  EXPECT_EQ(header16(p->msgnum, 168), 7u);      // origin node
+  EXPECT_EQ(header16(p->msgnum, 174), 2u);      // destination net: own zone's gate
+  EXPECT_EQ(header16(p->msgnum, 166), 1u);      // destination node: the zone
+  EXPECT_EQ(show_4d(p->from_addr), "2:250/100.7");
+
+  MessagePtr crash = new_msg({"x\n"});
+  crash->attrib |= ATTR_CRASH;
+  crash->from_addr = addr(2, 250, 100, 7);
+  crash->to_addr = addr(1, 1, 1);
+  ASSERT_EQ(writemsg(*crash), 1);
+  EXPECT_EQ(header16(crash->msgnum, 172), 250u);
+  EXPECT_EQ(header16(crash->msgnum, 174), 1u);
+}
+
+TEST_F(WriteMsg, HeaderFailureRetryThenCancel) {
+  make_area(AREA_ECHOMAIL, dir_.file("missing"));
+  open_area();
+  ask_choice = scripted_answer;
+  answers = {0, 1};  // Retry, then Cancel
+  MessagePtr m = new_msg({"Hello\n"});
+  EXPECT_EQ(writemsg(*m), 0);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].title, " Error! ");
+  EXPECT_EQ(asked[0].message, "Could not write message!");
+  EXPECT_EQ(asked[0].buttons, (Lines{"Retry", "Cancel"}));
+  EXPECT_TRUE(CurArea().is(AREA_WRITTEN));
+  EXPECT_EQ(texts(*m), (Lines{"Hello\n"}));
+
+  // Without a dialog the store is given up, not retried for ever.
+  ask_choice = nullptr;
+  EXPECT_EQ(writemsg(*m), 0);
+}
+
+// Files may grow only to `limit` bytes while it is set: writes beyond fail.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    set(limit);
+  }
+  ~FileSizeLimit() { lift(); signal(SIGXFSZ, old_handler_); }
+  void set(rlim_t limit) {
+    rlimit l = old_;
+    l.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &l);
+  }
+  void lift() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
+FileSizeLimit* active_limit = nullptr;
+
+TEST_F(WriteMsg, FailedTextWriteLeavesNothingHalfWritten) {
+  make_area(AREA_ECHOMAIL);
+  open_area();
+  ask_choice = scripted_answer;
+  answers = {1};  // Cancel
+  MessagePtr m = new_msg({std::string(100, 'a') + "\n", std::string(100, 'b') + "\n"});
+  {
+    FileSizeLimit limit(250);  // the header fits, the text does not
+    EXPECT_EQ(writemsg(*m), 0);
+  }
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(exists(1));
+  EXPECT_TRUE(FidoMessageNumbers().empty());
+  EXPECT_EQ(texts(*m), (Lines{std::string(100, 'a') + "\n", std::string(100, 'b') + "\n"}));
+
+  // Retry after the cause is gone stores the whole message once.
+  asked.clear();
+  answers = {0};
+  FileSizeLimit limit(250);
+  active_limit = &limit;
+  on_ask = [] { active_limit->lift(); };
+  EXPECT_EQ(writemsg(*m), 1);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(stored(1).substr(0, 202), std::string(100, 'a') + "\r" + std::string(100, 'b') + "\r");
+  EXPECT_EQ(FidoMessageNumbers(), (std::vector<uint32_t>{1}));
+  active_limit = nullptr;
+}
+
+TEST_F(WriteMsg, FailedRewriteKeepsStoredMessage) {
+  make_area(AREA_LOCAL);
+  FidoMsg old;
+  old.text = "old text\r";
+  put(1, old);
+  open_area();
+  const std::string before = read_file(dir_.file("1.msg"));
+  MessagePtr m = new_msg({std::string(300, 'n') + "\n"});
+  m->flags = 0;
+  m->msgnum = 1;
+  {
+    FileSizeLimit limit(250);
+    EXPECT_EQ(writemsg(*m), 0);
+  }
+  EXPECT_EQ(read_file(dir_.file("1.msg")), before);
+}
+
+TEST_F(WriteMsg, StripKludges) {
+  make_area(AREA_LOCAL);
+  MessagePtr m = new_msg({"\x01PID: x\n", "", "keep\x01this\n", "---- a rule\n", "--- tear\n", " * Origin: o\n",
+                          "SEEN-BY: 1/1\n", "end\n", "\n", ""});
+  StripKludges(*m);
+  EXPECT_EQ(texts(*m), (Lines{"keep@this\n", "---- a rule\n", "end\n"}));
+  EXPECT_EQ(m->text->prev, nullptr);
+
+  switch_vars.SOTEOT = 1;
+  MessagePtr sot = new_msg({"--- tear\n", "SEEN-BY: 1/1\n", "\x01" "EOT:\n"});
+  StripKludges(*sot);
+  EXPECT_EQ(texts(*sot), (Lines{"--- tear\n", "SEEN-BY: 1/1\n"}));
+
+  MessagePtr only = new_msg({"\x01MSGID: x\n", "\n"});
+  StripKludges(*only);
+  EXPECT_EQ(only->text, nullptr);
+}
+
+TEST_F(WriteMsg, OriginText) {
+  make_area(AREA_ECHOMAIL);
+  EXPECT_EQ(GetOrigin(), "My Station");
+  string_vars.origin.reset();
+  EXPECT_EQ(GetOrigin(), "Ann Reader");
+
+  write_file(dir_.file("origin"), "\n  First origin  \n\n" + std::string(70, 'x') + "\n");
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) seen.insert(GetOrigin());
+  // A line longer than one read of 64 characters counts as two.
+  EXPECT_EQ(seen, (std::set<std::string>{"  First origin", std::string(64, 'x'), std::string(6, 'x')}));
+
+  switch_vars.skip_area_origin = 1;
+  EXPECT_EQ(GetOrigin(), "Ann Reader");
+}
+
+}  // namespace
+}  // namespace tumek
