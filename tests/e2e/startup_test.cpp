@@ -1,0 +1,172 @@
+// Start-up of the real binary: the usage text, the -I report after reading
+// the configuration, include files and area files, and the fatal start-up
+// errors with their exit status.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+const std::string kBinary = TUMEK_BINARY;
+const std::string kRule(79, '-');
+
+// The output without the spinner (a backslash or "-" and a backspace per
+// line read) and with the build stamp made fixed.
+std::string plain(std::string out) {
+  for (const char* spin : {"\\\b", "-\b"})
+    for (size_t p; (p = out.find(spin)) != std::string::npos;) out.erase(p, 2);
+  return std::regex_replace(out, std::regex("Compiled on [A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4} at [0-9:]{8}"),
+                            "Compiled on STAMP");
+}
+
+const std::string kUsage = "Tumek/UNX 4.00; Mail Reader   ; Compiled on STAMP\n" + kRule +
+                           "\n\n"
+                           "Usage: TUMEK [options]\n\n"
+                           "-a<areafile>    Use <areafile> instead of SQUISH.CFG.\n"
+                           "-c<configfile>  Use <configfile> instead of TUMEK.CFG.\n"
+                           "-I              Display debug information at startup, then exit.\n"
+                           "-?              Display this help.\n"
+                           "-h              Display this help.\n"
+                           "-hc <source> <target>   Compile help file.\n"
+                           "-hi <target>            Decode compiled help file.\n";
+
+TEST(StartupE2E, UsageTextWithoutReadingConfiguration) {
+  e2e::TempDir dir;  // no tumek.cfg here
+  for (const char* opt : {"-?", "-h", "-H", "/?", "-help"}) {
+    const auto r = e2e::run({kBinary, opt}, dir.path());
+    EXPECT_EQ(r.status, 0) << opt;
+    EXPECT_EQ(plain(r.output), kUsage) << opt;
+  }
+}
+
+TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
+  e2e::TempDir dir;
+  dir.write("common.cfg", "Address 2:250/100@fidonet\nOrigin \"The Test Board\"\nSwitch SaveCC on\n");
+  dir.write("main.cfg",
+            "; main configuration\n"
+            "Name \"Test User\"\n"
+            "Include common.cfg\n"
+            "Include main.cfg\n"  // already being read: refused
+            "Include missing.cfg\n"
+            "Frobnicate on\n"
+            "Color MainNorm Pink _Blue\n"
+            "Switch Loud on\n"
+            "Switch ShowNotes on\n"
+            "Function 1 dir^M\n"
+            "Function 2 \\0x3b\n"
+            "Quote _>>_\n"
+            "TossLog +echotoss.log\n"
+            "Editor vi\n"
+            "QuickBBS /bbs/msgbase\n"
+            "Quick l \"Hudson Board\" 3\n"
+            "Fido m Netmail ./net\n"
+            "AreaFile AREAS\n");
+  dir.write("my.bbs", "Test Board ! Sysop\n./net NET.ECHO\n./echo FIDO.TEST -P2:250/5\n");
+  const auto r = e2e::run({"env", "-u", "COMSPEC", kBinary, "-cmain.cfg", "-amy.bbs", "-I"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  const std::string want =
+      "Tumek/UNX 4.00 ... "
+      "\nUnknown configuration keyword: 'frobnicate'\n"
+      "\nUnknown color: 'Pink'\n"
+      "\nUnknown switch: 'Loud'\n"
+      " \n"
+      "\nTumek/UNX 4.00; Mail Reader   ; Compiled on STAMP\n" +
+      kRule +
+      "\n\n"
+      "Screen size       : 80 columns, 24 rows\n"
+      "User              : \"Test User\" (2:250/100@fidonet)\n"
+      "Origin            : \"Test Board \"\n"
+      "Macros            : 2 macros defined\n"
+      "Home directory    : " + dir.path() + "\n"
+      "Quote string      : \" >> \"\n"
+      "Export file       : tumek.txt (default)\n"
+      "Config file       : main.cfg\n"
+      "Echotoss log      : +echotoss.log\n"
+      "Template file     : (none)\n"
+      "Swap path         : (none)\n"
+      "Help file         : (none)\n"
+      "Command processor : (none)\n"
+      "External editor   : vi\n"
+      "QuickBBS path     : /bbs/msgbase\n"
+      "\nAreas                     : 3 areas found\n"
+      "Generate MSGIDs           : Yes\n"
+      "Generate Opus time stamps : No\n"
+      "Show hidden lines         : Yes\n"
+      "Show SEEN-BY lines        : No\n"
+      "Confirm deletes, aborts   : Yes\n"
+      "Show date arrived         : No\n"
+      "Show current address      : Yes\n"
+      "Use lastread/current      : No\n"
+      "Quote quotes              : No\n"
+      "Save original carbon copy : Yes\n"
+      "Save raw carbon copy      : Yes\n"
+      "Chop end of quoted msgs   : Yes\n"
+      "Use \"HardQuotes\" feature  : Yes\n"
+      "Show paragraph markers    : No\n"
+      "Show end-of-line markers  : No\n"
+      "Show real message numbers : No\n"
+      "Enable mouse support      : Yes\n"
+      "Expand tab character      : Yes\n"
+      "Only show CRs in editor   : No\n"
+      "Generate PID              : No\n"
+      "Generate SOT/EOT          : Yes\n"
+      "Show system time          : No\n"
+      "Show file hdrs on import  : Yes\n"
+      "Msg num at top of screen  : No\n"
+      "Show status bar           : Yes\n"
+      "Perform address lookup    : Yes\n"
+      "Format external messages  : Yes\n";
+  EXPECT_EQ(plain(r.output), want);
+}
+
+TEST(StartupE2E, MissingNamedConfigurationFallsBackToDefault) {
+  e2e::TempDir dir;
+  dir.write("tumek.cfg", "Name Me\nAddress 1:2/3\nFido l Local ./local\n");
+  const auto r = e2e::run({kBinary, "-cnot-there.cfg", "-I"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("Config file       : tumek.cfg\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Cannot open"), std::string::npos);
+}
+
+TEST(StartupE2E, FatalStartupErrorsEndWith255) {
+  struct Case {
+    const char* config;  // nullptr: no tumek.cfg at all
+    std::vector<std::string> args;
+    std::string tail;
+  } cases[] = {
+      {nullptr, {"-cmine.cfg"}, "\nCannot open Tumek/UNX configuration file 'mine.cfg'.\n"},
+      {nullptr, {}, "\nCannot open Tumek/UNX configuration file 'tumek.cfg'.\n"},
+      {"Name Me\nAddress 1:2/3\n", {}, "\nError! At least one message area must be defined.\n"},
+      {"Name Me\nAddress 1:2/3\nAreaFile Squish\n", {"-anone.cfg"},
+       "\nError! At least one message area must be defined.\n"},
+      {"Name Me\nFido l Local ./local\n", {}, "\nError! Primary address must be defined.\n"},
+      {"Address 1:2/3\nFido l Local ./local\n", {}, "\nError! Name must be defined.\n"},
+  };
+  for (const auto& c : cases) {
+    e2e::TempDir dir;
+    if (c.config) dir.write("tumek.cfg", c.config);
+    std::vector<std::string> argv{kBinary};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back("-I");
+    const auto r = e2e::run(argv, dir.path());
+    EXPECT_EQ(r.status, 255) << c.tail;
+    const std::string out = plain(r.output);
+    EXPECT_TRUE(out.starts_with("Tumek/UNX 4.00 ... ")) << out;
+    EXPECT_TRUE(out.ends_with(c.tail)) << out;
+  }
+}
+
+TEST(StartupE2E, SquishConfigurationFromCommandLine) {
+  e2e::TempDir dir;
+  dir.write("tumek.cfg", "Name Me\nAddress 2:250/1\nAreaFile Squish\n");
+  dir.write("sq.cfg",
+            "NetArea NETMAIL ./netmail\nEchoArea PASS ./pass -0\nEchoArea FIDO.TEST ./fido -p2:250/9\n");
+  const auto r = e2e::run({kBinary, "-asq.cfg", "-I"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(plain(r.output).find("Areas                     : 2 areas found\n"), std::string::npos) << r.output;
+}
+
+}  // namespace
