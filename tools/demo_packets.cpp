@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -285,18 +286,27 @@ class Writer {
     return show(p.addr) + " " + serial;
   }
 
-  // Sentences drawn without repeats.
+  // Sentences drawn without repeats within one message (start_message()
+  // forgets what the last one used).
   std::string paragraph(const std::vector<std::string>& pool, int lo, int hi) {
-    std::vector<size_t> order(pool.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    size_t n = std::min<size_t>(rng_.between(lo, hi), pool.size());
+    std::vector<const std::string*> fresh;
+    for (const auto& s : pool)
+      if (!used_.count(&s)) fresh.push_back(&s);
+    if (fresh.empty()) {
+      used_.clear();
+      for (const auto& s : pool) fresh.push_back(&s);
+    }
+    size_t n = std::min<size_t>(rng_.between(lo, hi), fresh.size());
     std::string text;
     for (size_t i = 0; i < n; ++i) {
-      std::swap(order[i], order[i + rng_.below(static_cast<int>(order.size() - i))]);
-      text += (text.empty() ? "" : " ") + pool[order[i]];
+      std::swap(fresh[i], fresh[i + rng_.below(static_cast<int>(fresh.size() - i))]);
+      used_.insert(fresh[i]);
+      text += (text.empty() ? "" : " ") + *fresh[i];
     }
     return text;
   }
+
+  void start_message() { used_.clear(); }
 
   // One paragraph into the body: a single long line, or lines of 72 for
   // the authors whose editors break lines.
@@ -315,6 +325,7 @@ class Writer {
   }
 
   void greeting(Message& m) {
+    start_message();
     std::string who = m.to == "All" ? "All" : first_name(m.to);
     static const std::vector<std::string> forms = {"Hello %!", "Hi %,", "Good day, %.", "Greetings %!"};
     std::string g = rng_.pick(forms);
@@ -501,6 +512,7 @@ class Writer {
   const std::vector<Person>& people_;
   const Person& user_;
   uint32_t serial_ = 0;
+  std::set<const std::string*> used_;
 };
 
 // ---------------------------------------------------------------- packets

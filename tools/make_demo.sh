@@ -32,12 +32,18 @@ command -v crashmail >/dev/null 2>&1 || die "crashmail is not installed (make de
 CXX=${CXX:-c++}
 command -v "$CXX" >/dev/null 2>&1 || die "no C++ compiler ($CXX) to build the mail generator"
 
-# The demo system. The generator, the tosser and the reader all use these.
-USER_NAME="Demo User"
-OWN_ADDR=2:999/123
-AKA_ADDR=21:4/123
+# The demo system is the one of the sample configuration: its name,
+# addresses and origin feed the mail generator, the tosser and areas.bbs.
+EXAMPLE_CFG=$SRC/examples/tumek.cfg
+[ -f "$EXAMPLE_CFG" ] || die "missing $EXAMPLE_CFG"
+cfg_value() { sed -n "s/^$1[ 	]*\([^;]*\).*/\1/p" "$EXAMPLE_CFG" | sed -n "${2:-1}p" | sed 's/[ 	]*$//'; }
+USER_NAME=$(cfg_value Name | sed 's/^"\([^"]*\)".*/\1/')
+OWN_ADDR=$(cfg_value Address 1)
+AKA_ADDR=$(cfg_value Address 2)
+ORIGIN=$(cfg_value Origin)
+[ -n "$USER_NAME" ] && [ -n "$OWN_ADDR" ] && [ -n "$AKA_ADDR" ] && [ -n "$ORIGIN" ] ||
+  die "examples/tumek.cfg lacks a Name, two Address lines or an Origin line"
 UPLINK=2:999/1
-ORIGIN="Tumek Demo Point - a sample system"
 MARKER=.tumek-demo
 
 # ---------------------------------------------------------------- a fresh DIR
@@ -168,13 +174,11 @@ else
 fi
 
 # ---------------------------------------------------------------- help file
-HELP_NOTE=
 # The source goes along so the help can be edited and compiled again. Names
 # are relative: an argument beginning with "/" would be read as an option.
 cp "$SRC/examples/tumek.hlp.src" "$DIR/tumek.hlp.src"
 (cd "$DIR" && "$TUMEK" -hc tumek.hlp.src tumek.hlp) > "$DIR/.build/helpcmp.out" 2>&1 || true
 if [ ! -s "$DIR/tumek.hlp" ]; then
-  HELP_NOTE="; (the help file could not be compiled when this demo was made)"
   note "warning: tumek -hc did not compile the help file; Alt-H will show nothing"
 fi
 
@@ -213,105 +217,18 @@ mail/retro  DEMO.RETRO
 EOF
 
 # ---------------------------------------------------------------- tumek.cfg
-if [ -n "$HUDSON_LINES" ]; then
-  QUICK_BLOCK='; The Hudson message base: QuickBBS names its directory; each Quick line
-; is one board of it: letters, description, board number (1 to 200).
-QuickBBS hudson
-Quick l  "Club news (Hudson board 1)"   1
-Quick l  "Club chat (Hudson board 2)"   2'
-else
-  QUICK_BLOCK='; No Hudson message base in this demo (the tool that writes one was not
-; available). With one, these lines would add two of its boards:
-;   QuickBBS hudson
-;   Quick l "Club news (Hudson board 1)" 1
-;   Quick l "Club chat (Hudson board 2)" 2'
-fi
-
-cat > "$DIR/tumek.cfg" <<EOF
-; Tumek/UNX configuration of the demo system (made by tools/make_demo.sh).
-;
-; One setting per line: a keyword, blanks, the value. Keywords may be written
-; in any case. A ";" starts a comment, also after a value, so a value can
-; never contain ";". Texts with blanks go in double quotes where a line
-; takes several values.
-
-; --- Who you are ---------------------------------------------------------
-
-; Lastread: the file in each *.msg directory that keeps your last-read
-; message. It must come before the Name line to count.
-Lastread    lastread
-
-; Name: your name, as in the To and From fields of messages. Optional after
-; it: your own lastread file name and Hudson lastread offset.
-Name        "$USER_NAME"
-
-; Address: your FidoNet addresses. The first is the main one; further lines
-; are AKAs you can switch to with Ctrl-W in the reader.
-Address     $OWN_ADDR
-Address     $AKA_ADDR
-
-; Origin: the text of the " * Origin:" line under your echomail.
-Origin      $ORIGIN
-
-; --- Writing ---------------------------------------------------------------
-
-; Quote: the prefix of quoted lines. "_" stands for a blank, "&" for the
-; initials of the quoted author: Martin Holub is quoted as " MH> ".
-Quote       _&>_
-
-; Template: the file of greeting, attribution and signature lines put
-; around new messages and replies.
-Template    tumek.tpl
-
-; --- Files -----------------------------------------------------------------
-
-; TossLog: the reader writes the tags of the echo areas you wrote in to
-; this file when it ends, for the tosser (crashmail ... SCANLIST echotoss.log).
-TossLog     echotoss.log
-
-; HelpFile: the compiled help (tumek -hc tumek.hlp.src tumek.hlp); Alt-H
-; shows it.
-HelpFile    tumek.hlp
-$HELP_NOTE
-
-; --- Switches --------------------------------------------------------------
-; Switch NAME on|off. The settings dialog (Alt-S) changes them for one run.
-
-Switch      MSGIDs     on    ; MSGID lines on new messages, for reply links
-Switch      UsePID     on    ; a PID line naming the reader
-Switch      ShowNotes  off   ; hide control lines (Alt-V shows them)
-Switch      SEEN-BYs   off   ; hide SEEN-BY lines
-Switch      Confirm    on    ; ask before deleting or abandoning a message
-Switch      ShowTime   on    ; the clock on the status bar
-Switch      StatBar    on    ; the status bar at the bottom
-
-; --- Colours ---------------------------------------------------------------
-; Color ELEMENT FOREGROUND BACKGROUND. Background names begin with "_".
-
-Color       MainNorm    LGrey    _Black
-Color       MainQuote   LCyan    _Black
-Color       MainKludge  DGrey    _Black
-Color       MainInfo    White    _Blue
-Color       ListSelect  Yellow   _Blue
-
-; --- Message areas ---------------------------------------------------------
-; Fido LETTERS DESCRIPTION DIRECTORY [TAG] [ADDRESS]: a directory of *.msg
-; files. Letters: m netmail, e echomail, l local; p makes new messages
-; private, k kill/sent, c crash, h hold. Echomail areas give their tag
-; after the directory.
-
-Fido  mp  "Netmail"                      mail/netmail
-Fido  e   "General chat"                 mail/chat    DEMO.CHAT
-Fido  e   "Unix and Linux help"          mail/unix    DEMO.UNIX
-Fido  l   "Personal notes"               mail/local
-
-; AreaFile TYPE FILE: areas from another program's list. Here the
-; tosser's areas.bbs adds DEMO.RETRO; the two echoes above are in it too
-; and keep the descriptions given here.
-AreaFile    areas.bbs   areas.bbs
-
-$QUICK_BLOCK
-EOF
+# The sample configuration is the demo's configuration; only the Hudson
+# lines are switched on when there is a Hudson base.
+{
+  echo "; Configuration of the Tumek/UNX demo system, made by tools/make_demo.sh"
+  echo "; from examples/tumek.cfg."
+  echo ";"
+  if [ -n "$HUDSON_LINES" ]; then
+    sed -e 's/^;QuickBBS /QuickBBS /' -e 's/^;Quick /Quick /' "$EXAMPLE_CFG"
+  else
+    cat "$EXAMPLE_CFG"
+  fi
+} > "$DIR/tumek.cfg"
 
 # ---------------------------------------------------------------- check
 expected_areas=5
