@@ -14,6 +14,8 @@
 # and tossed into the areas by crashmail, as on a real system.
 #
 # Usage: tools/make_demo.sh DIR TUMEK_BINARY
+# Environment: DEMO_NOW (seconds since 1970 of the newest message, default
+# now), MAKE_DEMO_HUDSON (path of the Hudson base writer), CXX.
 # Rerunning replaces DIR completely. All paths inside DIR are relative to it,
 # so the reader has to be started from DIR: cd DIR && tumek -ctumek.cfg
 set -eu
@@ -30,7 +32,6 @@ case $TUMEK in /*) ;; *) TUMEK=$(pwd)/$TUMEK ;; esac
 [ -x "$TUMEK" ] || die "no tumek binary at $TUMEK (build it first: make release)"
 command -v crashmail >/dev/null 2>&1 || die "crashmail is not installed (make deps installs it)"
 CXX=${CXX:-c++}
-command -v "$CXX" >/dev/null 2>&1 || die "no C++ compiler ($CXX) to build the mail generator"
 
 # The demo system is the one of the sample configuration: its name,
 # addresses and origin feed the mail generator, the tosser and areas.bbs.
@@ -64,12 +65,18 @@ echo "Tumek/UNX demo system; tools/make_demo.sh replaces this directory." > "$DI
 mkdir -p "$DIR/mail" "$DIR/ftn/inbound" "$DIR/ftn/outbound" "$DIR/ftn/temp" "$DIR/ftn/packets" "$DIR/.build"
 
 # ---------------------------------------------------------------- the mail
-note "building the mail generator"
-"$CXX" -std=c++20 -O1 -o "$DIR/.build/demo_packets" "$SRC/tools/demo_packets.cpp" ||
-  die "cannot compile tools/demo_packets.cpp"
+# The build tree has the generator when CMake builds tools/; otherwise (or
+# when it is older than its source) it is compiled here.
+GENERATOR="$(dirname "$TUMEK")/../tools/demo_packets"
+if [ ! -x "$GENERATOR" ] || [ "$SRC/tools/demo_packets.cpp" -nt "$GENERATOR" ]; then
+  note "building the mail generator"
+  GENERATOR="$DIR/.build/demo_packets"
+  "$CXX" -std=c++20 -O1 -o "$GENERATOR" "$SRC/tools/demo_packets.cpp" ||
+    die "cannot compile tools/demo_packets.cpp"
+fi
 
 note "writing packets"
-"$DIR/.build/demo_packets" "$DIR/ftn/inbound" "${DEMO_NOW:-}" "$USER_NAME" "$OWN_ADDR" "$UPLINK" \
+"$GENERATOR" "$DIR/ftn/inbound" "${DEMO_NOW:-}" "$USER_NAME" "$OWN_ADDR" "$UPLINK" \
   > "$DIR/.build/expected" || die "the mail generator failed"
 
 # The tosser's configuration. Paths are relative: crashmail runs in DIR.
