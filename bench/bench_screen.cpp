@@ -1,0 +1,103 @@
+// Bytes sent for a full 80 x 24 screen of mixed colours, against the floor:
+// one byte per cell, one colour sequence per colour change and one cursor
+// move per row. Also the time to draw such a screen and to decode keys.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "screen/ansi.h"
+#include "screen/keydecode.h"
+#include "screen/term_io.h"
+
+namespace tumek {
+namespace {
+
+// A screen like the reader's: a header, text in a few colours with runs of
+// quoted lines, highlighted words, and a status bar.
+uint8_t AttrAt(int row, int col) {
+  if (row < 4) return col < 10 ? 0x1E : 0x1F;
+  if (row == 23) return 0x13;
+  if (row % 5 == 0) return 0x07;                            // quoted line
+  if ((col / 9 + row) % 4 == 0) return 0x0E;              // a highlighted word
+  return (row % 3 == 0) ? 0x0A : 0x03;
+}
+
+std::vector<std::vector<Cell>> MixedScreen() {
+  std::vector<std::vector<Cell>> rows;
+  for (int r = 0; r < 24; ++r) {
+    std::vector<Cell> row;
+    for (int c = 0; c < 80; ++c) row.push_back(MakeCell(uint8_t('A' + (r * 7 + c) % 58), AttrAt(r, c)));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+size_t SgrLength(int attr) {
+  size_t n = std::string("\x1b[0;3x;4xm").size();
+  if (attr & 0x08) n += 2;
+  if (attr & 0x80) n += 2;
+  return n;
+}
+
+size_t MoveLength(int row, int col) {
+  char buf[32];
+  return size_t(std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1));
+}
+
+size_t Floor(const std::vector<std::vector<Cell>>& rows, int start_colour) {
+  size_t bytes = 0;
+  int colour = start_colour;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    bytes += MoveLength(int(r), 0);
+    for (Cell c : rows[r]) {
+      int a = c >> 8;
+      if (a != colour) bytes += SgrLength(a), colour = a;
+      ++bytes;
+    }
+  }
+  return bytes;
+}
+
+void BM_FullScreenBytes(benchmark::State& state) {
+  FakeTermIO io;
+  SetTermIO(&io);
+  TTopen();
+  TTSetUtf8(true);
+  auto rows = MixedScreen();
+  size_t sent = 0, floor = 0;
+  for (auto _ : state) {
+    io.output.clear();
+    TTScolor(0x07);
+    io.output.clear();
+    floor = Floor(rows, 0x07);
+    for (size_t r = 0; r < rows.size(); ++r) TTWriteStr(rows[r].data(), 80, int(r), 0);
+    sent = io.output.size();
+    benchmark::DoNotOptimize(sent);
+  }
+  state.counters["bytes"] = double(sent);
+  state.counters["floor"] = double(floor);
+  state.counters["ratio"] = double(sent) / double(floor);
+  TTclose();
+  SetTermIO(nullptr);
+}
+BENCHMARK(BM_FullScreenBytes);
+
+void BM_DecodeKeys(benchmark::State& state) {
+  std::string typing;
+  for (int i = 0; i < 100; ++i) typing += "Hello, world\r\x1b[A\x1b[1;5C\x1bOP\x1bx";
+  for (auto _ : state) {
+    KeyDecoder d;
+    std::vector<int> keys;
+    for (char c : typing) d.Add(uint8_t(c), keys);
+    benchmark::DoNotOptimize(keys.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(typing.size()));
+}
+BENCHMARK(BM_DecodeKeys);
+
+}  // namespace
+}  // namespace tumek
+
+BENCHMARK_MAIN();
