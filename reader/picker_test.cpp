@@ -1,0 +1,123 @@
+// The area picker driven with typed keys on a fake terminal.
+#include "reader/picker.h"
+
+#include <gtest/gtest.h>
+
+#include "config/area.h"
+#include "config/settings.h"
+#include "screen/test_screen.h"
+
+namespace tumek {
+namespace {
+
+constexpr const char* kPgDn = "\x1b[6~";
+constexpr const char* kEnd = "\x1b[F";
+constexpr const char* kAltX = "\x1bx";
+
+class Picker : public testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    main_window_ = WndOpen(0, 0, 79, 23, 1, 0, 7);
+    switch_vars.areas_scanned = 0;
+    switch_vars.current_area = 0;
+    switch_vars.Confirm = 1;
+  }
+  void TearDown() override {
+    arealist.clear();
+    ScreenTest::TearDown();
+  }
+  void areas(std::initializer_list<const char*> names) {
+    arealist.clear();
+    for (const char* n : names) {
+      MsgArea a;
+      a.description = n;
+      arealist.push_back(a);
+    }
+  }
+  void numbered_areas(int n) {
+    arealist.clear();
+    for (int i = 0; i < n; ++i) {
+      MsgArea a;
+      a.description = "Area " + std::to_string(i);
+      arealist.push_back(a);
+    }
+  }
+  WindowRec* main_window_ = nullptr;
+};
+
+TEST_F(Picker, TypingNarrowsAndBackspaceKeepsTheSelection) {
+  areas({"Fidonet", "Local", "LinuxNet"});
+  Type("l");
+  Type("i");
+  Type("\x08");
+  Type("\r");
+  EXPECT_EQ(mainArea(), 2);  // "L" selected Local, "LI" LinuxNet, Backspace kept it
+  EXPECT_EQ(tumekerr, 0);
+}
+
+TEST_F(Picker, SearchTextOnThePromptRow) {
+  areas({"Fidonet", "Local", "LinuxNet"});
+  Type("li");
+  Type(kAltX);
+  EXPECT_EQ(mainArea(), -1);
+  EXPECT_EQ(tumekerr, 1);
+  // The picker wrote its prompt and the typed text on the row above its window.
+  EXPECT_EQ(Row(0, 0, 19), ">>Pick New Area: LI ");
+}
+
+TEST_F(Picker, RowsFrameAndTitles) {
+  areas({"Fidonet", "Local", "LinuxNet", "Chat", "Sale"});
+  arealist[1].msg_count = 120;
+  arealist[1].lastread_msg = 100;
+  Type(kAltX);
+  mainArea();
+  // The window is restored on closing, so read what was drawn from the output.
+  const std::string& out = io.output;
+  EXPECT_NE(out.find("EchoID"), std::string::npos);
+  EXPECT_NE(out.find("+Local"), std::string::npos);
+  EXPECT_NE(out.find("    120     20    100"), std::string::npos);
+  EXPECT_NE(out.find(" -      -      -"), std::string::npos);
+}
+
+TEST_F(Picker, PageDownAndEndKeepTheLastPageFull) {
+  numbered_areas(30);  // twenty rows: a page step of 19
+  Type(kPgDn);
+  Type("\r");
+  EXPECT_EQ(mainArea(), 19);
+  Type(kPgDn);
+  Type(kPgDn);
+  Type("\r");
+  EXPECT_EQ(mainArea(), 29);  // stops at the last area
+  Type(kEnd);
+  Type("\r");
+  EXPECT_EQ(mainArea(), 29);
+}
+
+TEST_F(Picker, EscapeAsksAndNoStays) {
+  areas({"Fidonet", "Local"});
+  switch_vars.current_area = 1;
+  Type("\x1b");     // Escape: the question
+  Type("\x1b[C\r");  // Right to "No", Enter
+  Type("\r");
+  EXPECT_EQ(mainArea(), 1);
+  EXPECT_NE(io.output.find("Exit Tumek/UNX?"), std::string::npos);
+
+  switch_vars.Confirm = 0;
+  Type("\x1b");
+  EXPECT_EQ(mainArea(), -1);
+}
+
+TEST_F(Picker, SelectAreaGivesTheCurrentAreaWhenCancelled) {
+  areas({"Fidonet", "Local", "LinuxNet"});
+  switch_vars.current_area = 2;
+  Type(kAltX);
+  EXPECT_EQ(selectarea("Move To Area"), 2);
+  EXPECT_EQ(tumekerr, 1);
+  Type("\x1b[A\r");  // Up, Enter
+  EXPECT_EQ(selectarea("Move To Area"), 1);
+  EXPECT_EQ(tumekerr, 0);
+}
+
+}  // namespace
+}  // namespace tumek
