@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +22,14 @@ using namespace tumek;
 namespace {
 
 constexpr uint32_t kMessages = 10000;
+
+// Process CPU time (user and system): on a shared machine the wall clock
+// mostly measures the other processes.
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 std::string fixed(const std::string& s, size_t n) {
   std::string f = s.substr(0, n);
@@ -84,7 +92,7 @@ double raw_read_seconds() {
   std::string dir = area_dir().string();
   char buf[4096];
   size_t total = 0;
-  auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_seconds();
   for (uint32_t n = 1; n <= kMessages; ++n) {
     int fd = ::open((dir + "/" + std::to_string(n) + ".msg").c_str(), O_RDONLY);
     if (fd < 0) continue;
@@ -93,7 +101,7 @@ double raw_read_seconds() {
     ::close(fd);
   }
   benchmark::DoNotOptimize(total);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return cpu_seconds() - t0;
 }
 
 double best_raw_seconds() {
@@ -108,12 +116,12 @@ void BM_ReadmsgWholeArea(benchmark::State& state) {
   double total = 0;
   size_t lines = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_seconds();
     for (uint32_t n = 1; n <= CurArea().msg_count; ++n) {
       MessagePtr msg = readmsg(n);
       for (TextLine* l = msg ? msg->text : nullptr; l; l = l->next) ++lines;
     }
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    total += cpu_seconds() - t0;
   }
   benchmark::DoNotOptimize(lines);
   state.counters["messages"] = CurArea().msg_count;
