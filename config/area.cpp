@@ -2,6 +2,9 @@
 // definition lines and files.
 #include "config/area.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <fstream>
 
 #include "config/cfgout.h"
@@ -84,12 +87,19 @@ uint32_t kind_flags(std::string_view letters) {
   return flags;
 }
 
+// Only regular files: a device or a pipe named here could be read forever.
+bool open_regular(std::ifstream& in, const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  in.open(name, std::ios::binary);
+  return in.is_open();
+}
+
 template <class Reader>
 void read_area_file(std::optional<std::string_view> name, const char* default_name, Reader reader) {
   std::ifstream in;
-  if (name && !name->empty()) in.open(std::string(*name), std::ios::binary);
-  if (!in.is_open()) in.open(default_name, std::ios::binary);
-  if (in.is_open()) reader(in);
+  if ((name && !name->empty() && open_regular(in, std::string(*name))) || open_regular(in, default_name))
+    reader(in);
 }
 
 }  // namespace

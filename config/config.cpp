@@ -401,8 +401,10 @@ CfgStatus parseconfig_file(std::string_view name, bool* opened) {
   const std::string path(name);
   struct stat st {};
   if (open_files.size() >= static_cast<size_t>(kMaxIncludeDepth)) return CfgStatus::ok;
+  // Only regular files: a device or a pipe named here could be read forever.
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CfgStatus::ok;
   std::ifstream in(path, std::ios::binary);
-  if (!in.is_open() || ::stat(path.c_str(), &st) != 0) return CfgStatus::ok;
+  if (!in.is_open()) return CfgStatus::ok;
   for (const auto& [dev, ino] : open_files)
     if (dev == st.st_dev && ino == st.st_ino) return CfgStatus::ok;
   if (opened) *opened = true;

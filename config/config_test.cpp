@@ -302,7 +302,7 @@ class IncludeTest : public ConfigTest {
 
 TEST_F(IncludeTest, IncludedLinesTakeEffectInPlace) {
   const std::string inc = write("inc.cfg", "Origin From Include\nTemplate inc.tpl\n");
-  config("Origin Before\nInclude " + inc + "\nTemplate after.tpl\nInclude /nonexistent/x.cfg\n");
+  config("Origin Before\nInclude " + inc + "\nTemplate after.tpl\nInclude /nonexistent/x.cfg\nInclude /dev/zero\n");
   EXPECT_EQ(string_vars.origin, "From Include");
   EXPECT_EQ(templates, (std::vector<std::string>{"inc.tpl", "after.tpl"}));
 }
