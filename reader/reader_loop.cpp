@@ -319,7 +319,7 @@ void reader_event_pass() {
   load_current();
 }
 
-void reader_area_events() {
+void reader_enter_area() {
   endMain = 0;
   message = KillMsg(std::move(message));
   if (have_area() && CurArea().status && CurArea().msg_count > 0) {
@@ -327,6 +327,10 @@ void reader_area_events() {
     message = readmsg(CurArea().curr_msg);
   }
   redraw = true;
+}
+
+void reader_area_events() {
+  reader_enter_area();
   while (!endMain) reader_event_pass();
 }
 

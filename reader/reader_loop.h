@@ -25,6 +25,8 @@ void draw_mouse_menu();
 
 // One pass of the event loop, for tests and for callers that feed events.
 void reader_event_pass();
+// Step into the current area: clears endMain and loads its current message.
+void reader_enter_area();
 // Enters the current area's event loop until endMain is set.
 void reader_area_events();
 

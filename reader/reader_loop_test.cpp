@@ -1,0 +1,135 @@
+// The event loop over a small Fido area, driven with typed keys.
+#include "reader/reader_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "config/area.h"
+#include "config/settings.h"
+#include "msgbase/msgrec.h"
+#include "reader/area_switch.h"
+#include "reader/commands.h"
+#include "reader/display.h"
+#include "reader/navigation.h"
+#include "screen/test_screen.h"
+
+namespace tumek {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReaderLoop : public testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("tumek-reader-loop-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    for (int i = 1; i <= 3; ++i) {
+      std::string m(190, '\0');
+      m.replace(0, 6, "Sender");
+      m.replace(72, 9, "Subject " + std::to_string(i));
+      std::ofstream(dir_ / (std::to_string(i) + ".msg"), std::ios::binary)
+          << m << "Text of message " << i << "\r" << '\0';
+    }
+    fs::create_directories(dir_ / "empty");
+    InitVars();
+    string_vars.lastread_file = "lastread";
+    switch_vars.Confirm = 0;
+    arealist.clear();
+    for (const fs::path& p : {dir_, dir_ / "empty"}) {
+      MsgArea a;
+      a.description = p.filename().string();
+      a.path = p.string();
+      a.area_flags = AREA_LOCAL;
+      arealist.push_back(a);
+    }
+    switch_vars.current_area = 0;
+    hMnScr = WndOpen(0, 0, 79, 23, 1, 0, 7);
+    init_reader_keys();
+    set_area(0);
+    SetupArea();
+  }
+  void TearDown() override {
+    close_current_area();
+    message.reset();
+    hMnScr = nullptr;
+    arealist.clear();
+    ScreenTest::TearDown();
+    fs::remove_all(dir_);
+  }
+  // Types the keys, then runs one pass of the event loop per key event.
+  void pass(const std::string& keys) {
+    Type(keys);
+    reader_event_pass();
+  }
+  MsgArea& area() { return CurArea(); }
+  fs::path dir_;
+};
+
+TEST_F(ReaderLoop, EnterReadsTheNextMessageAndStopsAtTheLast) {
+  reader_enter_area();
+  EXPECT_EQ(area().curr_msg, 1u);
+  pass("\r");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(area().curr_msg, 2u);
+  EXPECT_EQ(message->subject, "Subject 2");
+  pass("\r");
+  const MessageRecord* last = message.get();
+  pass("\r");  // on the last message: nothing moves, nothing is read again
+  EXPECT_EQ(area().curr_msg, 3u);
+  EXPECT_EQ(message.get(), last);
+}
+
+TEST_F(ReaderLoop, FixedKeysCannotBeRebound) {
+  reader_enter_area();
+  r_assignkey(' ', "quit");
+  r_assignkey('7', "quit");
+  pass(" ");
+  EXPECT_EQ(endMain, 0);
+  // A digit opens the jump dialog with the digit typed: "3" and Enter.
+  pass("3\r");
+  EXPECT_EQ(endMain, 0);
+  EXPECT_EQ(area().curr_msg, 3u);
+  EXPECT_EQ(message->subject, "Subject 3");
+}
+
+TEST_F(ReaderLoop, EmptySlotDoesNothing) {
+  reader_enter_area();
+  pass("\r");
+  pass("a");  // draws message 2 before waiting; "a" has no binding
+  const MessageRecord* shown = message.get();
+  io.output.clear();
+  pass("a");
+  EXPECT_EQ(message.get(), shown);
+  EXPECT_EQ(io.output.find("Subject 2"), std::string::npos);  // not drawn again
+  pass("\x1b");
+  EXPECT_EQ(endMain, 1);
+}
+
+TEST_F(ReaderLoop, LeavingSavesTheLastReadPosition) {
+  reader_enter_area();
+  pass("\r");
+  pass("\r");
+  pass("\x1b[D");  // Left: last read stays at 3
+  EXPECT_EQ(area().lastread_msg, 3u);
+  close_current_area();  // saves curr 2, and last read follows it down to 2
+  std::ifstream in(dir_ / "lastread", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, std::string("\x02\x00\x02\x00", 4));
+}
+
+TEST_F(ReaderLoop, NextAreaIntoAnEmptyAreaShowsNothing) {
+  reader_enter_area();
+  pass("+");
+  EXPECT_EQ(switch_vars.current_area, 1);
+  EXPECT_EQ(area().msg_count, 0u);
+  EXPECT_FALSE(message);
+  pass("-");
+  EXPECT_EQ(switch_vars.current_area, 0);
+  EXPECT_TRUE(message);
+}
+
+}  // namespace
+}  // namespace tumek
