@@ -152,6 +152,23 @@ TEST_F(ReaderE2E, PickReadNavigateRescanAndLeave) {
   t.keys({"C-Right"});  // the one reply: no list
   EXPECT_TRUE(shows(t, "2 of 3 |"));
 
+  // "!" runs one system command and shows what it returned.
+  t.type("!");
+  EXPECT_TRUE(shows(t, "Enter system command to execute:"));
+  t.type("exit 3");
+  t.keys({"Enter"});
+  EXPECT_TRUE(shows(t, "System command returned 3"));
+  t.keys({"Enter"});
+  EXPECT_TRUE(shows(t, "Second message replies."));
+
+  // Alt-O hands the terminal to an interactive command processor.
+  t.keys({"M-o"});
+  EXPECT_TRUE(shows(t, "Enter the command \"EXIT\" to return to Tumek/UNX."));
+  t.type("exit");
+  t.keys({"Enter"});
+  EXPECT_TRUE(shows(t, "Second message replies."));
+  EXPECT_TRUE(shows(t, "2 of 3 |"));
+
   // Esc leaves the area: the picker shows its counts (last read 2).
   t.keys({"Escape"});
   ASSERT_TRUE(shows(t, ">>Pick New Area:"));
