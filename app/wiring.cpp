@@ -1,5 +1,8 @@
-// Connects the start-up and shut-down seams to the screen and the reader.
+// Connects the start-up and shut-down seams to the screen, the help viewer
+// and the reader.
 #include "app/seams.h"
+#include "config/settings.h"
+#include "help/help.h"
 #include "reader/display.h"
 #include "reader/reader_loop.h"
 
@@ -11,6 +14,9 @@ void install_reader_seams() {
     InitScreen();
   };
   app_seams.show_title_box = reader_open_screen;
+  app_seams.open_help = [] {
+    if (string_vars.help_file) HelpInit(*string_vars.help_file);
+  };
   app_seams.run_reader = reader_run;
   // reader_close_screen saves and closes the open area itself.
   app_seams.close_open_area = nullptr;
