@@ -97,6 +97,45 @@ struct Writer {
 };
 Writer writer;
 
+// Read-ahead over msghdr.bbs and msgtxt.bbs: reading a board in order then
+// costs one read per window instead of several calls per message. Any write
+// of ours, and every scan, forgets what was read.
+constexpr size_t kWindowSize = 64 * 1024;
+struct Window {
+  std::vector<uint8_t> buf;
+  off_t begin = 0;
+  size_t len = 0;
+  off_t known_size = -1;  // file size as last asked
+
+  void forget() {
+    len = 0;
+    known_size = -1;
+  }
+  // Copies up to `size` bytes at `offset`; gives the number copied.
+  size_t read(int fd, void* out, size_t size, off_t offset) {
+    if (offset < begin || offset + static_cast<off_t>(size) > begin + static_cast<off_t>(len)) {
+      buf.resize(std::max(kWindowSize, size));
+      begin = offset;
+      len = read_at(fd, buf.data(), buf.size(), offset);
+    }
+    size_t have = std::min(size, static_cast<size_t>(begin + static_cast<off_t>(len) - offset));
+    std::memcpy(out, buf.data() + (offset - begin), have);
+    return have;
+  }
+  // True when the file reaches `end`; asks the system again before saying no.
+  bool reaches(int fd, off_t end) {
+    if (known_size >= end) return true;
+    known_size = file_size(fd);
+    return known_size >= end;
+  }
+};
+Window hdr_window, txt_window;
+
+void forget_windows() {
+  hdr_window.forget();
+  txt_window.forget();
+}
+
 std::string base_dir() {
   return string_vars.quickbbs_path && !string_vars.quickbbs_path->empty() ? *string_vars.quickbbs_path : ".";
 }
@@ -188,10 +227,12 @@ uint32_t position_to_number(uint32_t value) {
 }
 
 bool read_header_at(uint32_t record, Header& h) {
-  return read_at(files.hdr.get(), h.data(), h.size(), static_cast<off_t>(record) * kHudsonHeaderSize) == h.size();
+  return hdr_window.read(files.hdr.get(), h.data(), h.size(), static_cast<off_t>(record) * kHudsonHeaderSize) ==
+         h.size();
 }
 
 bool write_header_at(uint32_t record, const Header& h) {
+  forget_windows();
   return write_at(files.hdr.get(), h.data(), h.size(), static_cast<off_t>(record) * kHudsonHeaderSize);
 }
 
@@ -285,6 +326,7 @@ std::optional<uint32_t> find_record(uint32_t number) {
 // Puts every file back as it was before the message being written.
 void roll_back() {
   if (!writer.active) return;
+  forget_windows();
   if (writer.is_new) {
     ::ftruncate(files.hdr.get(), writer.hdr_size);
     ::ftruncate(files.idx.get(), writer.idx_size);
@@ -307,6 +349,7 @@ void roll_back() {
 }
 
 bool write_block(std::string_view text) {
+  forget_windows();
   std::array<uint8_t, kHudsonBlockSize> block{};
   block[0] = static_cast<uint8_t>(text.size());
   std::memcpy(block.data() + 1, text.data(), text.size());
@@ -327,21 +370,26 @@ int finish_text() {
   return kWriteOk;
 }
 
-void reset_reader() { reader = TextReader{}; }
+void reset_reader() {
+  reader.started = reader.finished = false;
+  reader.text.clear();  // keeps its capacity for the next message
+  reader.pos = 0;
+}
 
 void load_text() {
   reader.started = true;
-  std::string raw(static_cast<size_t>(count) * kHudsonBlockSize, '\0');
-  size_t got = read_at(files.txt.get(), raw.data(), raw.size(), static_cast<off_t>(start) * kHudsonBlockSize);
-  raw.resize(got);
-  std::string text;
-  text.reserve(got);
-  for (size_t b = 0; b + 1 <= got; b += kHudsonBlockSize) {
-    size_t used = std::min<size_t>(static_cast<uint8_t>(raw[b]), std::min(kBlockText, got - b - 1));
-    text.append(raw, b + 1, used);
+  std::string& text = reader.text;
+  text.resize(static_cast<size_t>(count) * kHudsonBlockSize);
+  size_t got = txt_window.read(files.txt.get(), text.data(), text.size(), static_cast<off_t>(start) * kHudsonBlockSize);
+  // Join the used part of each block in place.
+  size_t out = 0;
+  for (size_t b = 0; b < got; b += kHudsonBlockSize) {
+    size_t used = std::min<size_t>(static_cast<uint8_t>(text[b]), std::min(kBlockText, got - b - 1));
+    std::memmove(text.data() + out, text.data() + b + 1, used);
+    out += used;
   }
+  text.resize(out);
   normalize(text);
-  reader.text = std::move(text);
 }
 
 }  // namespace
@@ -387,6 +435,7 @@ uint32_t quick_scan(MsgArea& area) {
     return 0;
   }
   files_open = true;
+  forget_windows();
   board = area.board;
   info = read_info();
 
@@ -425,12 +474,13 @@ MessagePtr QuickMsgReadHeader(uint32_t msgn, int /*mode*/) {
   reset_reader();
   if (!board_list || msgn < 1 || msgn > board_list->size()) return nullptr;
   uint32_t record = (*board_list)[msgn - 1];
-  off_t hdr_size = file_size(files.hdr.get());
-  if ((static_cast<off_t>(record) + 1) * static_cast<off_t>(kHudsonHeaderSize) > hdr_size) return nullptr;
+  if (!hdr_window.reaches(files.hdr.get(), (static_cast<off_t>(record) + 1) * static_cast<off_t>(kHudsonHeaderSize))) {
+    return nullptr;
+  }
   Header h{};
   if (!read_header_at(record, h)) return nullptr;
   uint32_t first = get16(h.data() + kStartBlock), blocks = get16(h.data() + kBlockCount);
-  if (static_cast<off_t>(first + blocks) * static_cast<off_t>(kHudsonBlockSize) > file_size(files.txt.get())) {
+  if (!txt_window.reaches(files.txt.get(), static_cast<off_t>(first + blocks) * static_cast<off_t>(kHudsonBlockSize))) {
     return nullptr;
   }
   if (h[kMsgAttr] & QA_DELETED) return nullptr;
@@ -472,6 +522,7 @@ std::optional<std::string> QuickMsgReadText(uint32_t msgn) {
 int QuickMsgWriteHeader(MessageRecord& msg, int mode) {
   if (writer.active) roll_back();
   if (!files_open || !board_list || !have_current_area()) return kWriteFailed;
+  forget_windows();
   const MsgArea& area = CurArea();
   Writer w;
   w.active = true;
@@ -556,6 +607,7 @@ int QuickMsgAbandon() {
 
 int QuickMsgDelete(uint32_t msgnum) {
   if (!files_open) return 0;
+  forget_windows();
   auto record = find_record(msgnum);
   Header h{};
   if (!record || !read_header_at(*record, h)) return 0;

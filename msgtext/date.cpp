@@ -1,7 +1,9 @@
 // Owner of the date forms of stored messages and of the MSGID serial.
 #include "msgtext/date.h"
 
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace tumek {
@@ -81,6 +83,55 @@ int month_index(std::string_view name) {
   return 1;  // unknown names have always read as February
 }
 
+// mktime asks the system about the zone on every call; bases read dates by
+// the thousand, so the start of each local hour is kept in a small table.
+// An hour holding a zone change is never kept, and a change of TZ empties it.
+class HourCache {
+ public:
+  time_t mktime_of(struct tm t) {
+    if (t.tm_sec < 0 || t.tm_sec > 59 || t.tm_min < 0 || t.tm_min > 59 || t.tm_hour < 0 || t.tm_hour > 23 ||
+        t.tm_mday < 1 || t.tm_mday > 31 || t.tm_mon < 0 || t.tm_mon > 11 || t.tm_isdst < -1 || t.tm_isdst > 1) {
+      return mktime(&t);
+    }
+    check_zone();
+    int64_t key = ((((static_cast<int64_t>(t.tm_year) * 12 + t.tm_mon) * 32 + t.tm_mday) * 24 + t.tm_hour) * 3) +
+                  (t.tm_isdst + 1);
+    Entry& e = entries_[static_cast<size_t>(key) % entries_.size()];
+    if (!e.used || e.key != key) {
+      struct tm first = t, last = t;
+      first.tm_min = first.tm_sec = 0;
+      last.tm_min = last.tm_sec = 59;
+      time_t start = mktime(&first);
+      if (start == -1 || mktime(&last) != start + 3599) return mktime(&t);
+      e = Entry{true, key, start};
+    }
+    return e.start + t.tm_min * 60 + t.tm_sec;
+  }
+
+ private:
+  struct Entry {
+    bool used = false;
+    int64_t key = 0;
+    time_t start = 0;
+  };
+  void check_zone() {
+    const char* tz = getenv("TZ");
+    bool have = tz != nullptr;
+    if (have == have_tz_ && (!have || zone_ == tz)) return;
+    have_tz_ = have;
+    zone_ = have ? tz : "";
+    entries_.fill(Entry{});
+  }
+  std::array<Entry, 256> entries_{};
+  std::string zone_;
+  bool have_tz_ = false;
+};
+
+time_t cached_mktime(const struct tm& t) {
+  static HourCache cache;
+  return cache.mktime_of(t);
+}
+
 time_t parse_hudson_form(std::string_view text) {
   struct tm t {};
   Tokens tok(text);
@@ -91,7 +142,7 @@ time_t parse_hudson_form(std::string_view text) {
   if (auto s = tok.next(" ")) t.tm_min = leading_number(*s);
   t.tm_sec = 0;
   t.tm_isdst = 0;
-  return mktime(&t);
+  return cached_mktime(t);
 }
 
 time_t parse_fido_form(std::string_view text) {
@@ -119,7 +170,7 @@ time_t parse_fido_form(std::string_view text) {
   t.tm_min = leading_number(*minutes);
   if (auto seconds = tok.next(" ")) t.tm_sec = leading_number(*seconds);
   t.tm_isdst = -1;
-  return mktime(&t);
+  return cached_mktime(t);
 }
 
 bool broken_down(time_t t, struct tm& out) { return localtime_r(&t, &out) != nullptr && valid_date(out); }

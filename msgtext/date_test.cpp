@@ -71,6 +71,31 @@ TEST_F(DateTest, HudsonFormIsStandardTime) {
   EXPECT_EQ(parsedate("01 Jul 24  12:00:00"), utc(2024, 7, 1, 10, 0, 0));
 }
 
+TEST_F(DateTest, AgreesWithTheSystemAroundZoneChanges) {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  struct Case {
+    const char* text;
+    int mday, mon, hour, min, isdst;
+  } cases[] = {
+      {"31 Mar 24  01:59:59", 31, 2, 1, 59, -1}, {"31 Mar 24  02:30:00", 31, 2, 2, 30, -1},
+      {"31 Mar 24  03:00:00", 31, 2, 3, 0, -1},  {"27 Oct 24  02:30:00", 27, 9, 2, 30, -1},
+      {"10-27-24 02:30", 27, 9, 2, 30, 0},        {"30 Feb 24  10:00:00", 30, 1, 10, 0, -1},
+  };
+  for (const auto& c : cases) {
+    struct tm t {};
+    t.tm_year = 124;
+    t.tm_mon = c.mon;
+    t.tm_mday = c.mday;
+    t.tm_hour = c.hour;
+    t.tm_min = c.min;
+    t.tm_sec = std::string(c.text).find(":59:59") != std::string::npos ? 59 : 0;
+    t.tm_isdst = c.isdst;
+    EXPECT_EQ(parsedate(c.text), mktime(&t)) << c.text;
+    EXPECT_EQ(parsedate(c.text), parsedate(c.text)) << c.text;  // the second answer comes from the cache
+  }
+}
+
 TEST_F(DateTest, FormattersWriteCurrentYears) {
   time_t t = utc(2024, 5, 1, 10, 1, 2);
   EXPECT_STREQ(mtime(t), "01 May 24  10:01:02");
