@@ -4,6 +4,7 @@
 // control, and makes sure the terminal is put back however the program ends.
 #include "screen/ansi.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -115,6 +116,37 @@ void OnFatalSignal(int sig) {
 
 void RestoreAtExit() { TTRestoreNow(); }
 
+constexpr char kReenterFull[] = "\x1b[?1049h";
+volatile sig_atomic_t repaint_due = 0;
+
+// Ctrl-Z: give the terminal back while stopped, take it again on the way
+// back; the redraw waits for the main flow (TTRepaintIfDue).
+void OnStop(int) {
+  int saved_errno = errno;
+  bool had_terminal = terminal_changed;
+  TTRestoreNow();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  struct sigaction sa {};
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (had_terminal) {
+    GetTermIO().EnterRaw();
+    if (full_screen_on) {
+      WriteRaw(kReenterFull);
+      repaint_due = 1;
+    }
+    terminal_changed = 1;
+  }
+  errno = saved_errno;
+}
+
 // Registered once, before the first change to the terminal, so no way out
 // can skip it. Signals the user's shell ignores stay ignored.
 void RegisterRestore() {
@@ -128,6 +160,13 @@ void RegisterRestore() {
     sa.sa_handler = OnFatalSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
+  }
+  struct sigaction old {};
+  if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+    struct sigaction sa {};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
   }
 }
 
@@ -211,6 +250,17 @@ void TTSuspend() { GiveTerminalBack(); }
 void TTResume() {
   bool shown = cursor_shown;
   TakeTerminal();
+  if (!shown) TTCurSet(0);
+  TTRepaint();
+}
+
+void TTRepaintIfDue() {
+  if (!repaint_due) return;
+  repaint_due = 0;
+  phys_row = phys_col = -1;
+  color_known = false;
+  bool shown = cursor_shown;
+  cursor_shown = true;  // the terminal shows it again after the stop
   if (!shown) TTCurSet(0);
   TTRepaint();
 }
@@ -358,11 +408,14 @@ int TTBeep() { return 1; }
 int TTChngRez() { return 1; }
 
 int TTCurSet(int on) {
+  if (cursor_shown == (on != 0)) return 0;
   cursor_shown = on != 0;
   out += on ? "\x1b[?25h" : "\x1b[?25l";
   Flush();
   return 0;
 }
+
+int TTCurShown() { return cursor_shown ? 1 : 0; }
 
 int TTdelay(int) { return 0; }
 int dv_running() { return 0; }

@@ -65,9 +65,15 @@ void TTSuspend();
 void TTResume();
 // Redraws every cell from the screen copies.
 void TTRepaint();
+// After the program was stopped (Ctrl-Z) and continued: redraws the screen
+// the terminal lost. Called by the input wait.
+void TTRepaintIfDue();
+// 1 while the cursor is shown.
+int TTCurShown();
 // Puts the terminal back at once (colours, cursor, mode, normal screen);
 // safe to call more than once and from a signal handler. Registered at exit
-// and for SIGINT, SIGTERM, SIGHUP and SIGQUIT by the first TTkopen.
+// and for SIGINT, SIGTERM, SIGHUP and SIGQUIT by the first TTkopen, which
+// also gives the terminal back while the program is stopped (SIGTSTP).
 void TTRestoreNow();
 // True when the copies show cell bytes as CP437 glyphs in UTF-8.
 bool TTUtf8();

@@ -217,5 +217,55 @@ TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
   }
 }
 
+// Ctrl-Z: the terminal is the shell's while the program is stopped, and
+// the program takes it back and redraws when it is continued.
+TEST(DriverLife, StopGivesTerminalBackAndContinueTakesItAgain) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    struct MarkIO : FakeTermIO {
+      bool EnterRaw() override { return write(STDOUT_FILENO, "<raw>", 5) == 5; }
+      void LeaveRaw() override {
+        if (write(STDOUT_FILENO, "<cooked>", 8) < 0) _exit(3);
+      }
+      void Write(std::string_view b) override {
+        if (write(STDOUT_FILENO, b.data(), b.size()) < 0) _exit(3);
+      }
+    };
+    static MarkIO io;
+    SetTermIO(&io);
+    TTopen();
+    TTSetUtf8(false);
+    TTStrWr("Z", 0, 0);
+    if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
+    raise(SIGTSTP);
+    if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
+    TTRepaintIfDue();
+    _exit(0);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  kill(child, SIGCONT);
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+  close(fds[0]);
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  size_t stop = got.find('|');
+  ASSERT_NE(stop, std::string::npos);
+  std::string stopped = got.substr(stop + 1);
+  EXPECT_EQ(stopped.rfind("\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked><raw>\x1b[?1049h|", 0), 0u)
+      << stopped;
+  // The redraw puts the screen back, the "Z" in its corner included.
+  EXPECT_NE(stopped.find("\x1b[1;1H\x1b[0;37;40mZ\x1b[0;1;36;40m    "), std::string::npos) << stopped;
+}
+
 }  // namespace
 }  // namespace tumek

@@ -92,9 +92,26 @@ int DoEditField(EventRec* ev, EditRec* e, int) {
   return WGetLine(e->x, e->y, e->length, *e->buffer, e->selattr, &e->pos, 1, 0, 0, ev);
 }
 
+namespace {
+int cursor_before_dialog = 1;
+}
+
+// The cursor shows inside a focused check button's brackets (an edit field
+// shows its own while it is edited) and is hidden on buttons; without a
+// dialog it goes back to what it was before the dialog.
 void DoCursor(DialogRec* d, int index) {
-  if (!d || index < 0 || index >= d->count) return;
-  if (CheckRec* c = d->ctrls[size_t(index)].check(); c && c->focus) Wgotoxy(c->x + 2, c->y);
+  if (!d) {
+    TTCurSet(cursor_before_dialog);
+    return;
+  }
+  if (index < 0 || index >= d->count) return;
+  const DlgControl& c = d->ctrls[size_t(index)];
+  if (CheckRec* k = c.check(); k && k->focus) {
+    TTCurSet(1);
+    Wgotoxy(k->x + 2, k->y);
+  } else if (c.type == CTRL_BUTTON) {
+    TTCurSet(0);
+  }
 }
 
 int ValidCtrl(int type) { return type == CTRL_BUTTON || type == CTRL_CHECK || type == CTRL_EDIT; }
@@ -288,6 +305,7 @@ int DoDialog(DialogRec* d, int window_open) {
   PushHotGroup(&hot);
 
   DialogRun run{d};
+  cursor_before_dialog = TTCurShown();
   Focus = 0;
   if (d->count > 0) ShowCtrl(&d->ctrls[0], 1);
   DoCursor(d, Focus);

@@ -138,6 +138,7 @@ int collect_events() {
 
 int TTGetMsg(EventRec* ev) {
   while (QueueEmpty()) {
+    TTRepaintIfDue();
     collect_events();
     if (QueueEmpty()) GetTermIO().Wait(-1);
   }

@@ -376,6 +376,9 @@ int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, in
     f.Redraw();
     WPutsn(x, y, length, attr, text);
   }
+  // The program keeps the cursor hidden except where the user types.
+  int was_shown = TTCurShown();
+  TTCurSet(1);
   EventRec e;
   for (;;) {
     Wgotoxy(x + f.pos, y);
@@ -388,6 +391,7 @@ int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, in
     clear = false;
     if (step == Step::kEnd) break;
   }
+  TTCurSet(was_shown);
   if (ev) *ev = e;
   if (pos) *pos = f.pos;
   return e.code;

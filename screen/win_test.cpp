@@ -169,6 +169,16 @@ TEST_F(LineEdit, EditingKeys) {
   }
 }
 
+TEST_F(LineEdit, CursorShowsWhileEditingOnly) {
+  TTCurSet(0);
+  io.output.clear();
+  std::string text;
+  Type("\r");
+  Edit(text, 0, 0);
+  EXPECT_NE(io.output.find("\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(TTCurShown(), 0);
+}
+
 TEST_F(LineEdit, EndingKeysAreReturned) {
   for (auto [keys, code] : {std::pair{"\x1b[A", 0x4800}, {"\x1b[B", 0x5000}, {"\x1b", 27}}) {
     std::string text = "t";
