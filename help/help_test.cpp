@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "help/help_test_support.h"
 #include "screen/keydecode.h"
 #include "screen/test_screen.h"
@@ -127,6 +129,30 @@ TEST_F(HelpViewer, ShowsNothingForTopicsItCannotShow) {
   EXPECT_FALSE(HelpInit(dir.path("missing.hlp")));
   HelpWindow closed;
   EXPECT_FALSE(closed.open(0));
+}
+
+// The program's own help: topics 0 to 2 exist and every page fits the
+// viewer (14 rows of 55 columns), so nothing is cut off on the screen.
+TEST(ProgramHelp, EveryPageFitsTheViewer) {
+  std::ifstream in(std::string(TUMEK_SOURCE_DIR) + "/examples/tumek.hlp.src");
+  ASSERT_TRUE(in);
+  int topics = 0, rows = 0;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("*Begin")) {
+      ++topics, rows = 0, inside = true;
+    } else if (line.starts_with("*End")) {
+      inside = false;
+    } else if (line.starts_with("*Page")) {
+      rows = 0;
+    } else if (inside) {
+      std::string shown = line.starts_with("*High") ? line.substr(5) : line;
+      EXPECT_LE(shown.size(), 55u) << line;
+      EXPECT_LE(++rows, 14) << "page too long at: " << line;
+    }
+  }
+  EXPECT_FALSE(inside) << "last topic has no *End";
+  EXPECT_EQ(topics, 3);
 }
 
 }  // namespace
