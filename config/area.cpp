@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <unordered_map>
 
 #include "config/cfgout.h"
 #include "config/linereader.h"
@@ -55,9 +56,34 @@ NetAddress area_address(std::optional<std::string_view> text) {
   return primary_address();
 }
 
+// First area of each directory, keyed by the lower-cased path, so that a
+// long area file merges in linear time. Entries appended to arealist by
+// anyone are picked up on the next lookup; a shrunk or altered list is
+// indexed again.
+struct PathIndex {
+  std::unordered_map<std::string, size_t> first;
+  size_t indexed = 0;
+
+  void catch_up() {
+    if (arealist.size() < indexed) {
+      first.clear();
+      indexed = 0;
+    }
+    for (; indexed < arealist.size(); ++indexed)
+      if (const auto& p = arealist[indexed].path) first.emplace(to_lower(*p), indexed);
+  }
+};
+PathIndex path_index;
+
 MsgArea* find_by_path(std::string_view path) {
-  for (auto& a : arealist)
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    path_index.catch_up();
+    const auto it = path_index.first.find(to_lower(path));
+    if (it == path_index.first.end()) return nullptr;
+    MsgArea& a = arealist[it->second];
     if (a.path && stricmp(*a.path, path) == 0) return &a;
+    path_index = PathIndex{};  // the list changed under the index
+  }
   return nullptr;
 }
 
