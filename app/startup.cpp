@@ -273,6 +273,7 @@ StartResult opening(std::optional<std::string_view> config_name, std::optional<s
   std::fflush(stdout);
   call(app_seams.open_screen);
   screen_is_open() = true;
+  fit_margins();  // maxx is the terminal's width now
   call(app_seams.show_title_box);
   return {true, 0};
 }
