@@ -116,9 +116,8 @@ TEST_F(Tosser, ReadsTossedMail) {
 }
 
 TEST_F(Tosser, WhatWeWriteTravels) {
-  // Our system stores a message in each area; its scan exports them. The
-  // tosser keeps its high-water record in 1.msg and never exports that
-  // number, so the messages start at 2.
+  // Our system stores a message in each empty area (the writer leaves 1.msg
+  // to the tosser's high-water record); its scan exports them.
   switch_vars.MSGIDs = 1;
   string_vars.origin = "Our Station";
 
@@ -127,7 +126,7 @@ TEST_F(Tosser, WhatWeWriteTravels) {
   MessageRecord echo;
   clearmsg(echo);
   echo.flags = MSG_NEW;
-  echo.msgnum = std::max(2u, CurBase().MsgnToUid(CurArea().msg_count) + 1);
+  echo.msgnum = CurBase().MsgnToUid(CurArea().msg_count) + 1;
   echo.from_name = "Ann Reader";
   echo.to_name = "All";
   echo.subject = "From us";
@@ -143,7 +142,7 @@ TEST_F(Tosser, WhatWeWriteTravels) {
   MessageRecord net;
   clearmsg(net);
   net.flags = MSG_NEW;
-  net.msgnum = std::max(2u, CurBase().MsgnToUid(CurArea().msg_count) + 1);
+  net.msgnum = CurBase().MsgnToUid(CurArea().msg_count) + 1;
   net.from_name = "Ann Reader";
   net.to_name = "Carol Echo";
   net.subject = "Private";
@@ -156,6 +155,12 @@ TEST_F(Tosser, WhatWeWriteTravels) {
   const std::string net_msgid = net.msgid.value_or("");
 
   scan(root_);
+  make_area(AREA_ECHOMAIL, root_ + "/echo");
+  open_area();
+  MessagePtr exported = CurBase().ReadHeader(2, RD_HEADER_ONLY);  // behind the high-water 1.msg
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(exported->subject, "From us");
+  EXPECT_TRUE(exported->attrib & ATTR_SENT);
 
   // The other system tosses the packet.
   const std::string b = dir_.path() + "/b";

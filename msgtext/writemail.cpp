@@ -214,6 +214,10 @@ void header_routing(MessageRecord& msg) {
   }
 }
 
+// Tossers keep their high-water record in 1.msg: a message stored under
+// that number is never exported and is overwritten by the next scan.
+constexpr uint32_t kFirstFidoNumber = 2;
+
 bool write_once(MessageRecord& msg) {
   const MsgBaseOps& base = CurBase();
   if (base.WriteHeader(msg, WR_WITH_TEXT) != kWriteOk) return false;
@@ -227,6 +231,9 @@ bool write_once(MessageRecord& msg) {
 // Step 9, with every write checked: a failed attempt is dropped by the
 // base before the user chooses to retry or give up.
 bool store(MessageRecord& msg) {
+  if ((msg.flags & MSG_NEW) && CurArea().base_kind == BASE_FIDO && msg.msgnum < kFirstFidoNumber) {
+    msg.msgnum = kFirstFidoNumber;
+  }
   for (;;) {
     if (write_once(msg)) return true;
     CurBase().MsgAbandon();

@@ -112,19 +112,20 @@ TEST_F(WriteMsg, NetmailControlLinesInTableOrder) {
   open_area();
   MessagePtr m = new_msg({"Hello\n"});
   ASSERT_EQ(writemsg(*m), 1);
-  EXPECT_TRUE(std::regex_match(stored(1), std::regex("\x01MSGID: 2:250/100 [0-9a-f]{8}\r\x01PID: Tumek/UNX 4\rHello\r")))
-      << stored(1);
+  EXPECT_EQ(m->msgnum, 2u);  // 1.msg is the tosser's high-water record
+  EXPECT_TRUE(std::regex_match(stored(2), std::regex("\x01MSGID: 2:250/100 [0-9a-f]{8}\r\x01PID: Tumek/UNX 4\rHello\r")))
+      << stored(2);
   EXPECT_TRUE(CurArea().is(AREA_WRITTEN));
 
   MessagePtr intl = new_msg({"Hello\n"});
   intl->to_addr = addr(1, 1, 1, 3);
   intl->from_addr = addr(2, 250, 100, 7);
-  intl->msgnum = 2;
+  intl->msgnum = 3;
   ASSERT_EQ(writemsg(*intl), 1);
-  EXPECT_TRUE(std::regex_match(stored(2), std::regex("\x01INTL 1:1/1 2:250/100\r\x01TOPT 3\r\x01" "FMPT 7\r"
+  EXPECT_TRUE(std::regex_match(stored(3), std::regex("\x01INTL 1:1/1 2:250/100\r\x01TOPT 3\r\x01" "FMPT 7\r"
                                                      "\x01MSGID: 2:250/100.7 [0-9a-f]{8}\r\x01PID: Tumek/UNX 4\r"
                                                      "Hello\r")))
-      << stored(2);
+      << stored(3);
 }
 
 TEST_F(WriteMsg, PointLinesOnlyInNetmailAndUucpAreas) {
@@ -145,14 +146,14 @@ TEST_F(WriteMsg, EchomailTrailerAndCleanMemory) {
   open_area();
   MessagePtr m = new_msg({"Hello\n"});
   ASSERT_EQ(writemsg(*m), 1);
-  EXPECT_EQ(stored(1), "Hello\r\r--- Tumek/UNX 4.00\r * Origin: My Station (2:250/100)\r");
+  EXPECT_EQ(stored(m->msgnum), "Hello\r\r--- Tumek/UNX 4.00\r * Origin: My Station (2:250/100)\r");
   EXPECT_EQ(texts(*m), (Lines{"Hello\n"}));
 
   switch_vars.UsePID = 1;
   MessagePtr pid = new_msg({"Hello\n"});
   pid->from_addr = addr(2, 250, 100, 5, "fidonet");
   ASSERT_EQ(writemsg(*pid), 1);
-  EXPECT_EQ(stored(2), "\x01PID: Tumek/UNX 4\rHello\r\r---\r * Origin: My Station (2:250/100.5)\r");
+  EXPECT_EQ(stored(pid->msgnum), "\x01PID: Tumek/UNX 4\rHello\r\r---\r * Origin: My Station (2:250/100.5)\r");
   EXPECT_EQ(texts(*pid), (Lines{"\x01PID: Tumek/UNX 4\n", "Hello\n"}));
 }
 
@@ -162,23 +163,23 @@ TEST_F(WriteMsg, MsgidAndReplyLines) {
   MessagePtr reply_off = new_msg({"x\n"});
   reply_off->reply = "1:1/1 00000001";
   ASSERT_EQ(writemsg(*reply_off), 1);
-  EXPECT_EQ(stored(1), "x\r");
+  EXPECT_EQ(stored(reply_off->msgnum), "x\r");
 
   switch_vars.MSGIDs = 1;
   MessagePtr reply_on = new_msg({"x\n"});
   reply_on->reply = "1:1/1 00000001";
   ASSERT_EQ(writemsg(*reply_on), 1);
-  EXPECT_TRUE(std::regex_match(stored(2), std::regex("\x01MSGID: 2:250/100 [0-9a-f]{8}\r\x01REPLY: 1:1/1 00000001\rx\r")));
+  EXPECT_TRUE(std::regex_match(stored(reply_on->msgnum), std::regex("\x01MSGID: 2:250/100 [0-9a-f]{8}\r\x01REPLY: 1:1/1 00000001\rx\r")));
 
   // A stored message keeps its values, with MSGIDs on or off.
   switch_vars.MSGIDs = 0;
   MessagePtr old = new_msg({"x\n"});
   old->flags = 0;
-  old->msgnum = 1;
+  old->msgnum = reply_off->msgnum;
   old->msgid = "2:250/100 12345678";
   old->reply = "1:1/1 00000001";
   ASSERT_EQ(writemsg(*old), 1);
-  EXPECT_EQ(stored(1), "\x01MSGID: 2:250/100 12345678\r\x01REPLY: 1:1/1 00000001\rx\r");
+  EXPECT_EQ(stored(old->msgnum), "\x01MSGID: 2:250/100 12345678\r\x01REPLY: 1:1/1 00000001\rx\r");
 }
 
 TEST_F(WriteMsg, SavingTwiceDoesNotDoubleAnything) {
@@ -187,11 +188,11 @@ TEST_F(WriteMsg, SavingTwiceDoesNotDoubleAnything) {
   open_area();
   MessagePtr m = new_msg({"one\n", "two\n"});
   ASSERT_EQ(writemsg(*m), 1);
-  const std::string first = stored(1);
+  const std::string first = stored(m->msgnum);
   m->flags &= ~MSG_NEW;
   ASSERT_EQ(writemsg(*m), 1);
-  EXPECT_EQ(stored(1), first);
-  EXPECT_FALSE(exists(2));
+  EXPECT_EQ(stored(m->msgnum), first);
+  EXPECT_EQ(FidoMessageNumbers().size(), 1u);
 }
 
 TEST_F(WriteMsg, WrappedParagraphsBecomeRuns) {
@@ -200,7 +201,7 @@ TEST_F(WriteMsg, WrappedParagraphsBecomeRuns) {
   MessagePtr m = new_msg({"one two", "three\n", "\n", "four ", "five\n", " > quoted", " > more\n", "last"});
   m->text->next->next->next->next->next->flags |= LINE_QUOTE;
   ASSERT_EQ(writemsg(*m), 1);
-  EXPECT_EQ(stored(1), "one two three\r\rfour five\r > quoted\r > more\rlast \r");
+  EXPECT_EQ(stored(m->msgnum), "one two three\r\rfour five\r > quoted\r > more\rlast \r");
 }
 
 TEST_F(WriteMsg, SotEotEnclosesTextAndKeepsTrailers) {
@@ -209,10 +210,10 @@ TEST_F(WriteMsg, SotEotEnclosesTextAndKeepsTrailers) {
   open_area();
   MessagePtr m = new_msg({"Hi\n", "SEEN-BY: 1/1\n"});
   ASSERT_EQ(writemsg(*m), 1);
-  EXPECT_EQ(stored(1), "\x01SOT:\rHi\rSEEN-BY: 1/1\r\x01" "EOT:\r");
+  EXPECT_EQ(stored(m->msgnum), "\x01SOT:\rHi\rSEEN-BY: 1/1\r\x01" "EOT:\r");
   m->flags &= ~MSG_NEW;
   ASSERT_EQ(writemsg(*m), 1);
-  EXPECT_EQ(stored(1), "\x01SOT:\rHi\rSEEN-BY: 1/1\r\x01" "EOT:\r");
+  EXPECT_EQ(stored(m->msgnum), "\x01SOT:\rHi\rSEEN-BY: 1/1\r\x01" "EOT:\r");
 }
 
 TEST_F(WriteMsg, DomainGateAndCrashQuestion) {
@@ -253,9 +254,9 @@ TEST_F(WriteMsg, InternetGatewayAndHeaderOnlyRouting) {
   MessagePtr m = new_msg({"Hi\n"});
   m->to_addr = inet("ann@example.org");
   ASSERT_EQ(writemsg(*m), 1);
-  EXPECT_EQ(stored(1), "To: ann@example.org\r\rHi\r");
-  EXPECT_EQ(header16(1, 166), 1u);
-  EXPECT_EQ(header16(1, 174), 250u);
+  EXPECT_EQ(stored(m->msgnum), "To: ann@example.org\r\rHi\r");
+  EXPECT_EQ(header16(m->msgnum, 166), 1u);
+  EXPECT_EQ(header16(m->msgnum, 174), 250u);
   EXPECT_EQ(texts(*m), (Lines{"Hi\n"}));
   EXPECT_EQ(m->to_addr.domain, "ann@example.org");
 
@@ -337,7 +338,7 @@ TEST_F(WriteMsg, FailedTextWriteLeavesNothingHalfWritten) {
     EXPECT_EQ(writemsg(*m), 0);
   }
   EXPECT_EQ(asked.size(), 1u);
-  EXPECT_FALSE(exists(1));
+  EXPECT_FALSE(exists(2));
   EXPECT_TRUE(FidoMessageNumbers().empty());
   EXPECT_EQ(texts(*m), (Lines{std::string(100, 'a') + "\n", std::string(100, 'b') + "\n"}));
 
@@ -349,8 +350,8 @@ TEST_F(WriteMsg, FailedTextWriteLeavesNothingHalfWritten) {
   on_ask = [] { active_limit->lift(); };
   EXPECT_EQ(writemsg(*m), 1);
   EXPECT_EQ(asked.size(), 1u);
-  EXPECT_EQ(stored(1).substr(0, 202), std::string(100, 'a') + "\r" + std::string(100, 'b') + "\r");
-  EXPECT_EQ(FidoMessageNumbers(), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(stored(2).substr(0, 202), std::string(100, 'a') + "\r" + std::string(100, 'b') + "\r");
+  EXPECT_EQ(FidoMessageNumbers(), (std::vector<uint32_t>{2}));
   active_limit = nullptr;
 }
 
