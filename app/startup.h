@@ -63,12 +63,9 @@ void cleanup(std::optional<std::string_view> message = std::nullopt);
 int written_area_bits();
 // Appends or writes the tags of written echomail areas to the echotoss log.
 void write_echotoss_log();
-
-}  // namespace tumek
-
-namespace tumek {
 // Sends out-of-memory and other fatal ends from any layer through cleanup.
 void install_shutdown_path();
 // True once the screen seams have run (shut-down then closes the screen).
 bool& screen_is_open();
+
 }  // namespace tumek
