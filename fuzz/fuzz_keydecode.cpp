@@ -25,8 +25,9 @@ void Check(const std::vector<int>& keys) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Pairs of bytes: the key byte, and a flag byte whose low bit lets the
-  // escape wait pass after it.
+  // escape wait pass after it. Odd-sized inputs decode in UTF-8 mode.
   tumek::KeyDecoder d;
+  d.SetUtf8(size % 2 == 1);
   std::vector<int> keys;
   for (size_t i = 0; i + 1 < size; i += 2) {
     d.Add(data[i], keys);

@@ -45,6 +45,7 @@ size_t macro_pos = 0;
 void DecodeAvailable() {
   std::vector<int> keys;
   uint8_t buf[64];
+  decoder.SetUtf8(TTUtf8());
   for (;;) {
     int n = GetTermIO().Read(buf, int(sizeof buf));
     if (n < 0) InputEnded();

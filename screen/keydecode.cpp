@@ -3,6 +3,8 @@
 // before it is looked up, so an unknown one is dropped whole.
 #include "screen/keydecode.h"
 
+#include "screen/cp437.h"
+
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -191,6 +193,8 @@ void KeyDecoder::Reset() {
   state_ = State::kGround;
   seq_.clear();
   overlong_ = false;
+  utf8_need_ = 0;
+  utf8_cp_ = 0;
 }
 
 void KeyDecoder::Finish(std::vector<int>& out) {
@@ -200,13 +204,46 @@ void KeyDecoder::Finish(std::vector<int>& out) {
   Reset();
 }
 
+namespace {
+
+// The CP437 byte (80 hex and above) that shows a code point, or 0.
+int Cp437Byte(char32_t cp) {
+  for (int b = 0x80; b <= 0xFF; ++b)
+    if (Cp437ToUnicode(uint8_t(b)) == cp) return b;
+  return 0;
+}
+
+}  // namespace
+
+void KeyDecoder::AddGround(uint8_t byte, std::vector<int>& out) {
+  if (byte == 27) {
+    state_ = State::kEscape;
+  } else if (utf8_ && byte >= 0xC2 && byte <= 0xF4) {
+    state_ = State::kUtf8;
+    utf8_need_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    utf8_cp_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
+  } else {
+    EmitPlain(byte, out);
+  }
+}
+
 void KeyDecoder::Add(uint8_t byte, std::vector<int>& out) {
   switch (state_) {
     case State::kGround:
-      if (byte == 27)
-        state_ = State::kEscape;
-      else
-        EmitPlain(byte, out);
+      AddGround(byte, out);
+      return;
+    case State::kUtf8:
+      if ((byte & 0xC0) != 0x80) {
+        // Not UTF-8 after all: the broken character is dropped.
+        Reset();
+        Add(byte, out);
+        return;
+      }
+      utf8_cp_ = (utf8_cp_ << 6) | (byte & 0x3F);
+      if (--utf8_need_ == 0) {
+        if (int b = Cp437Byte(utf8_cp_)) out.push_back(b);
+        Reset();
+      }
       return;
     case State::kEscape:
       if (byte == '[' || byte == 'O') {
@@ -268,13 +305,15 @@ void KeyDecoder::Timeout(std::vector<int>& out) {
       if (seq_.size() == 1) out.push_back(AltCode(uint8_t(seq_[0])));
       break;
     case State::kLinuxF:
+    case State::kUtf8:
       break;
   }
   Reset();
 }
 
-std::vector<int> DecodeKeys(const std::string& bytes) {
+std::vector<int> DecodeKeys(const std::string& bytes, bool utf8) {
   KeyDecoder d;
+  d.SetUtf8(utf8);
   std::vector<int> out;
   for (char c : bytes) d.Add(uint8_t(c), out);
   d.Timeout(out);

@@ -49,19 +49,27 @@ class KeyDecoder {
   void Timeout(std::vector<int>& out);
   // True while bytes of an unfinished sequence are held.
   bool Pending() const { return state_ != State::kGround; }
+  // In a UTF-8 terminal a typed character arrives as UTF-8; it is handed on
+  // as its code page 437 byte, the character set of the screen and of
+  // stored messages (a character CP437 lacks gives no key).
+  void SetUtf8(bool on) { utf8_ = on; }
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxF };
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxF, kUtf8 };
+  void AddGround(uint8_t byte, std::vector<int>& out);
   void Finish(std::vector<int>& out);
   void Reset();
 
   State state_ = State::kGround;
   std::string seq_;        // bytes of the sequence after its introducer
   bool overlong_ = false;  // too long to be a key: consumed and dropped
+  bool utf8_ = false;
+  int utf8_need_ = 0;      // continuation bytes still to come
+  char32_t utf8_cp_ = 0;
 };
 
 // Decodes a whole byte string, then lets the escape wait pass (for tests and
 // for callers that have all bytes at hand).
-std::vector<int> DecodeKeys(const std::string& bytes);
+std::vector<int> DecodeKeys(const std::string& bytes, bool utf8 = false);
 
 }  // namespace tumek

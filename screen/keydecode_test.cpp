@@ -90,6 +90,17 @@ TEST(KeyDecoder, TimeoutAfterIntroducerIsAltKey) {
   EXPECT_EQ(DecodeKeys("\x1b[1;5"), std::vector<int>{});
 }
 
+TEST(KeyDecoder, Utf8CharactersBecomeCp437Bytes) {
+  // e-acute, u-umlaut, the pound sign, a box corner; the euro sign has no
+  // CP437 byte; a broken character is dropped and the next byte kept.
+  EXPECT_EQ(DecodeKeys("\xc3\xa9\xc3\xbc\xc2\xa3\xe2\x95\x94\xe2\x82\xacx\xc3y", true),
+            (std::vector<int>{0x82, 0x81, 0x9C, 0xC9, 'x', 'y'}));
+  // Without UTF-8 the bytes pass as they are.
+  EXPECT_EQ(DecodeKeys("\xc3\xa9", false), (std::vector<int>{0xC3, 0xA9}));
+  // Alt and a letter still work in UTF-8 mode.
+  EXPECT_EQ(DecodeKeys("\x1bx\x1b[A", true), (std::vector<int>{0x2D00, 0x4800}));
+}
+
 TEST(KeyDecoder, OverlongSequenceIsDroppedNotEchoed) {
   std::string seq = "\x1b[" + std::string(200, '1') + "~z";
   EXPECT_EQ(DecodeKeys(seq), std::vector<int>{'z'});

@@ -256,7 +256,11 @@ int SelBox(const std::vector<std::string>& strings, int top, int bottom, int wid
     }
     if (e.kind != EVENT_KEY) continue;
     int code = e.code;
-    if (n == 0 && code != kKeyEscape && code != kKeyAltX) continue;
+    if (n == 0) {
+      // Nothing to choose: Enter gives up like Escape.
+      if (code == kKeyEscape || code == kKeyAltX || code == kKeyEnter) return -1;
+      continue;
+    }
     bool moved = true;
     switch (code) {
       case kKeyUp: pl.Up(); break;
