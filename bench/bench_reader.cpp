@@ -99,12 +99,16 @@ const fs::path& squish_setup() {
   return dir;
 }
 
+double picker_seconds = 0;  // the picker's share of the last start-up
+
 void startup_to_picker() {
   reset_configuration();
   InitVars();
   parseconfig_file((squish_setup() / "tumek.cfg").string());
   FakeScreen screen("\x1bx");  // Alt-X leaves the picker at once
+  const auto t0 = std::chrono::steady_clock::now();
   const int r = mainArea();
+  picker_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   benchmark::DoNotOptimize(r);
 }
 
@@ -114,12 +118,14 @@ void BM_StartupToPicker2000Areas(benchmark::State& state) {
   const double floor = best_seconds([&] { benchmark::DoNotOptimize(slurp(file)); });
   startup_to_picker();
   if (arealist.size() != 2000) state.SkipWithError("areas not read from squish.cfg");
-  double total = 0;
+  double total = 0, picker = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     startup_to_picker();
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    picker += picker_seconds;
   }
+  state.counters["picker_ms"] = picker / static_cast<double>(state.iterations()) * 1e3;
   state.counters["areas"] = static_cast<double>(arealist.size());
   state.counters["ratio_to_reading_file"] = total / static_cast<double>(state.iterations()) / floor;
 }
