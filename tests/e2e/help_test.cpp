@@ -1,7 +1,9 @@
 // The help modes of the real binary on the program's own help source.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/harness.h"
 
@@ -66,6 +68,37 @@ TEST(HelpModes, UsageAndErrorsEndWithStatusZero) {
   EXPECT_EQ(missing.output,
             "Tumek help file decompiler\n"
             "HELPINFO: Error opening help source file, 'none.hlp' : No such file or directory\n");
+}
+
+// Alt-H in the reader opens topic 0 of the configured help file; PgDn turns
+// to its next page; Escape closes it and the message is back.
+TEST(HelpModes, ReaderShowsItsHelpTopic) {
+  e2e::TempDir dir;
+  dir.write("tumek.hlp.src", e2e::slurp(kSource));
+  ASSERT_EQ(e2e::run({TUMEK_BINARY, "-hc", "tumek.hlp.src", "tumek.hlp"}, dir.path()).status, 0);
+  std::filesystem::create_directory(dir.file("local"));
+  dir.write("tumek.cfg",
+            "Name \"Test User\"\nAddress 2:250/100\nHelpFile tumek.hlp\nFido l Local local\n");
+
+  e2e::Tmux t(std::string(TUMEK_BINARY) + " -ctumek.cfg", dir.path());
+  ASSERT_TRUE(t.wait_for("Press a key to continue")) << t.screen();
+  t.keys({"Space"});
+  ASSERT_TRUE(t.wait_for(">>Pick New Area:")) << t.screen();
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for("Local")) << t.screen();
+  t.keys({"M-h"});
+  ASSERT_TRUE(t.wait_for(" Help ")) << t.screen();
+  EXPECT_TRUE(t.wait_for("Reading messages")) << t.screen();
+  t.keys({"PgDn"});
+  EXPECT_TRUE(t.wait_for("Reply links and searching")) << t.screen();
+  t.keys({"Escape"});
+  bool closed = false;
+  for (int i = 0; i < 50 && !closed; ++i) {
+    closed = t.screen().find(" Help ") == std::string::npos;
+    if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(closed) << t.screen();
+  EXPECT_TRUE(t.wait_for("0 of 0 |")) << t.screen();
 }
 
 }  // namespace
