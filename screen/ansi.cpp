@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -283,7 +284,9 @@ void TTRepaint() {
 int TTgotoxy(int row, int col) {
   vrow = row;
   vcol = col;
-  SendMove(row, col);
+  // Terminals stop the cursor at their edges; saying so keeps the
+  // sequence well formed.
+  SendMove(std::clamp(row, 0, term.rows - 1), std::clamp(col, 0, term.cols - 1));
   Flush();
   return 1;
 }
@@ -300,10 +303,12 @@ int TTScolor(int attr) {
   return 1;
 }
 
+// Cells off the screen are neither recorded nor sent; the cursor is moved
+// to each cell sent unless it is there already.
 int TTWriteStr(const Cell* cells, int count, int row, int col) {
-  SendMove(row, col);
   for (int i = 0; i < count; ++i) {
     if (!InScreen(row, col + i)) continue;
+    SendMove(row, col + i);
     uint8_t ch = uint8_t(cells[i] & 0xFF);
     uint8_t attr = uint8_t(cells[i] >> 8);
     Record(row, col + i, ch, attr);
@@ -314,10 +319,10 @@ int TTWriteStr(const Cell* cells, int count, int row, int col) {
 }
 
 int TTStrWr(std::string_view text, int row, int col) {
-  SendMove(row, col);
   int n = int(text.size());
   for (int i = 0; i < n; ++i) {
     if (!InScreen(row, col + i)) continue;
+    SendMove(row, col + i);
     uint8_t ch = uint8_t(text[size_t(i)]);
     Record(row, col + i, ch, uint8_t(color));
     SendGlyph(ch);

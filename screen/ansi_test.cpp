@@ -66,6 +66,18 @@ TEST_F(Driver, ReadStrGivesBackWrittenCellsIncludingHighBytes) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], cells[i]) << i;
 }
 
+TEST_F(Driver, CellsOffTheScreenAreNeitherKeptNorSent) {
+  Cell cells[4] = {MakeCell('a', 7), MakeCell('b', 7), MakeCell('c', 7), MakeCell('d', 7)};
+  TTWriteStr(cells, 4, 5, -2);
+  TTWriteStr(cells, 4, 6, 78);
+  TTWriteStr(cells, 4, 24, 0);
+  EXPECT_EQ(Row(5, 0, 2), "cd ");
+  EXPECT_EQ(Row(6, 77, 79), " ab");
+  EXPECT_EQ(io.output.find('-'), std::string::npos) << "no negative positions";
+  EXPECT_EQ(io.output.find("[25;"), std::string::npos) << "no row below the screen";
+  EXPECT_NE(io.output.find("\x1b[6;1Hcd"), std::string::npos);
+}
+
 TEST_F(Driver, ControlBytesOfCellsAreNeverSentAsControls) {
   const uint8_t nasty[] = {0x07, 0x08, 0x0A, 0x0D, 0x1B, 0x7F, 0x9B, 0x00};
   for (bool utf8 : {false, true}) {
