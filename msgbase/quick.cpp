@@ -440,12 +440,15 @@ uint32_t quick_scan(MsgArea& area) {
   info = read_info();
 
   board_list.emplace();
+  bool valid_board = area.board >= 1 && area.board <= kHudsonBoards;
   off_t idx_size = file_size(files.idx.get());
   std::vector<uint8_t> idx(static_cast<size_t>(std::max<off_t>(idx_size, 0)));
   idx.resize(read_at(files.idx.get(), idx.data(), idx.size(), 0));
   for (size_t i = 0; i + kHudsonIndexSize <= idx.size(); i += kHudsonIndexSize) {
     auto number = static_cast<int16_t>(get16(&idx[i]));
-    if (number > 0 && idx[i + 2] == area.board) board_list->push_back(static_cast<uint32_t>(i / kHudsonIndexSize));
+    if (valid_board && number > 0 && idx[i + 2] == area.board) {
+      board_list->push_back(static_cast<uint32_t>(i / kHudsonIndexSize));
+    }
   }
 
   auto found = static_cast<uint32_t>(board_list->size());
@@ -453,7 +456,6 @@ uint32_t quick_scan(MsgArea& area) {
   area.count_at_open = area.msg_count = found;
   bool opened = false;
   qlast = read_words("lastread.bbs", opened);
-  bool valid_board = area.board >= 1 && area.board <= kHudsonBoards;
   size_t slot = valid_board ? static_cast<size_t>(area.board - 1) : 0;
   if (opened && valid_board) area.lastread_msg = qlast[slot];
   qcur = read_words("current.bbs", opened);
