@@ -68,6 +68,22 @@ TEST(HelpCompiler, CopiesLongLinesAndOddBytesExactly) {
   EXPECT_EQ(compiled.compare(u32_at(compiled, 9), 6, "*Begin"), 0);
 }
 
+// The topic count is 16 bits: topics past 65535 are copied but not indexed,
+// never a count that wrapped round to a small number.
+TEST(HelpCompiler, IndexesAtMost65535Topics) {
+  Scratch dir;
+  std::string source;
+  for (int i = 0; i < 65537; ++i) source += "*Begin\n";
+  auto r = run_helpcmp({"-hc", dir.write("h.src", source), dir.path("h.hlp")});
+  EXPECT_EQ(r.out, kCompiled);
+  const std::string compiled = dir.read("h.hlp");
+  const size_t body = 5 + 4 * 65535;
+  ASSERT_EQ(compiled.size(), body + source.size());
+  EXPECT_EQ(compiled.substr(3, 2), "\xff\xff");
+  EXPECT_EQ(u32_at(compiled, 5 + 4 * 65534), body + 7 * 65534);
+  EXPECT_EQ(compiled.substr(body), source);
+}
+
 TEST(HelpCompiler, SourceWithoutTopicsLeavesEmptyTarget) {
   Scratch dir;
   auto r = run_helpcmp({"-hc", dir.write("h.src", "just text\n*End\n"), dir.path("h.hlp")});
