@@ -226,6 +226,20 @@ TextLine* fit_to_screen(TextLine* line) {
   return line;
 }
 
+// Steps of reading one line; false when the line is to be hidden.
+bool take_line(MessageRecord& msg, std::string& line, ReadState& st, bool echomail) {
+  if (line.empty() || line[0] == '\n' || stricmp(line, "Lines:") == 0) st.header_ended = true;
+  if (line[0] == kCtrl) {
+    take_control_line(msg, line, st);
+    if (!show_notes()) return false;
+  }
+  if (hidden_trailer(line, st)) return false;
+  if (switch_vars.expand_tabs) expand_tabs(line);
+  if (echomail && line.size() > 10 && is_origin_line(line)) take_origin_address(msg, line);
+  if ((is_tear_line(line) || is_origin_line(line)) && !show_trailers() && !st.inside_sot()) return false;
+  return !take_gated_line(msg, line, st);
+}
+
 }  // namespace
 
 MessagePtr readmsg(uint32_t n) {
@@ -236,18 +250,20 @@ MessagePtr readmsg(uint32_t n) {
   ReadState st;
   TextLine* last = nullptr;
   const bool echomail = CurArea().is(AREA_ECHOMAIL);
+  // A line too long for the base's buffer comes in pieces; the rest of a
+  // hidden line (a long SEEN-BY or PATH) stays hidden with it.
+  bool hiding_rest = false;
   while (std::optional<std::string> got = base.ReadText(n)) {
     std::string line = std::move(*got);
-    if (line.empty() || line[0] == '\n' || stricmp(line, "Lines:") == 0) st.header_ended = true;
-    if (line[0] == kCtrl) {
-      take_control_line(*msg, line, st);
-      if (!show_notes()) continue;
+    const bool has_end = !line.empty() && line.back() == '\n';
+    if (hiding_rest) {
+      hiding_rest = !has_end;
+      continue;
     }
-    if (hidden_trailer(line, st)) continue;
-    if (switch_vars.expand_tabs) expand_tabs(line);
-    if (echomail && line.size() > 10 && is_origin_line(line)) take_origin_address(*msg, line);
-    if ((is_tear_line(line) || is_origin_line(line)) && !show_trailers() && !st.inside_sot()) continue;
-    if (take_gated_line(*msg, line, st)) continue;
+    if (!take_line(*msg, line, st, echomail)) {
+      hiding_rest = !has_end && !line.empty();
+      continue;
+    }
     last = fit_to_screen(append_line(*msg, last, std::move(line)));
   }
   base.MsgClose();

@@ -95,6 +95,16 @@ TEST_F(ReadMsg, TrailerLinesHiddenOutsideSotSection) {
   EXPECT_FALSE(shown->flags & MSG_SOT_EOT);
 }
 
+TEST_F(ReadMsg, RestOfLongHiddenLineStaysHidden) {
+  make_area(AREA_ECHOMAIL);
+  FidoMsg m;
+  std::string seen_by = "SEEN-BY:";
+  while (seen_by.size() < 5000) seen_by += " 250/" + std::to_string(seen_by.size());
+  m.text = "Text\r--- T\r * Origin: O (2:250/1)\r" + seen_by + "\r\x01PATH: 250/1\r";
+  MessagePtr msg = read_one(m);
+  EXPECT_EQ(texts(*msg), (Lines{"Text\n", ""}));
+}
+
 TEST_F(ReadMsg, OriginAddress) {
   struct Case { uint32_t area; const char* origin; const char* from; bool fake; } cases[] = {
       {AREA_ECHOMAIL, " * Origin: Home (2:250/300)\r", "2:250/300", false},
