@@ -30,6 +30,12 @@ NetAddress primary_address() {
 }
 
 namespace {
+NetAddress address_in_use();
+}
+
+void use_area_address_defaults() { set_address_default_source(&address_in_use); }
+
+namespace {
 
 // parsenode completes addresses from the address in use: the current area's,
 // else the primary one.
@@ -40,7 +46,7 @@ NetAddress address_in_use() {
   return NetAddress{};
 }
 
-const bool registered = (set_address_default_source(&address_in_use), true);
+const bool registered = (use_area_address_defaults(), true);
 
 std::string without_trailing_slash(std::string_view path) {
   std::string p(path);

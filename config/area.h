@@ -84,6 +84,9 @@ void checkareas_stream(std::istream& in);
 void check_squish_stream(std::istream& in);
 // One AreaFile line.
 void do_areafile(std::string_view value);
+// Makes parsenode complete addresses from the current area's address, else
+// the primary one (done at start-up and by InitVars).
+void use_area_address_defaults();
 // The primary address (alias entry 0), or an all-zero fake one.
 NetAddress primary_address();
 

@@ -57,6 +57,10 @@ TEST_F(AreaTest, FidoLineKindsTagsAndAddresses) {
   EXPECT_EQ(echo.base_kind, BASE_FIDO);
   EXPECT_EQ(arealist[3].tag, "Plain");  // echomail without a tag: the description
   EXPECT_EQ(show_address(arealist[4].addr), "3:33/3.3");
+  // Partial addresses are completed from the current (last added) area.
+  EXPECT_EQ(show_address(parsenode("7")), "3:33/7");
+  arealist.clear();
+  EXPECT_EQ(show_address(parsenode("7")), "2:250/7");  // then from the primary address
 }
 
 TEST_F(AreaTest, SameDirectoryMergesKeepingFirstNames) {

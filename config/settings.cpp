@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "config/area.h"
+
 namespace tumek {
 
 SwitchVars switch_vars;
@@ -74,6 +76,7 @@ int InitVars() {
   uucp_gate.flags = NetAddress::fake;
   set_default_switches(switch_vars);
   set_default_strings(string_vars);
+  use_area_address_defaults();
   return 1;
 }
 
