@@ -10,8 +10,9 @@
 #   DIR/crashmail.prefs    tosser configuration that filled the *.msg areas
 #   DIR/ftn/               tosser work directories and log
 #
-# The mail is generated here (tools/demo_packets.cpp writes type 2+ packets)
-# and tossed into the areas by crashmail, as on a real system.
+# The mail is generated here (tools/demo_packets.cpp writes type 2+ packets),
+# tossed into the areas by crashmail and reply-linked by tools/demo_link.cpp,
+# as on a real system.
 #
 # Usage: tools/make_demo.sh DIR TUMEK_BINARY
 # Environment: DEMO_NOW (seconds since 1970 of the newest message, default
@@ -65,15 +66,20 @@ echo "Tumek/UNX demo system; tools/make_demo.sh replaces this directory." > "$DI
 mkdir -p "$DIR/mail" "$DIR/ftn/inbound" "$DIR/ftn/outbound" "$DIR/ftn/temp" "$DIR/ftn/packets" "$DIR/.build"
 
 # ---------------------------------------------------------------- the mail
-# The build tree has the generator when CMake builds tools/; otherwise (or
-# when it is older than its source) it is compiled here.
-GENERATOR="$(dirname "$TUMEK")/../tools/demo_packets"
-if [ ! -x "$GENERATOR" ] || [ "$SRC/tools/demo_packets.cpp" -nt "$GENERATOR" ]; then
-  note "building the mail generator"
-  GENERATOR="$DIR/.build/demo_packets"
-  "$CXX" -std=c++20 -O1 -o "$GENERATOR" "$SRC/tools/demo_packets.cpp" ||
-    die "cannot compile tools/demo_packets.cpp"
-fi
+# The build tree has the demo programs when CMake builds tools/; otherwise
+# (or when one is older than its source) they are compiled here.
+demo_program() {
+  prebuilt="$(dirname "$TUMEK")/../tools/$1"
+  if [ -x "$prebuilt" ] && [ ! "$SRC/tools/$1.cpp" -nt "$prebuilt" ]; then
+    echo "$prebuilt"
+    return
+  fi
+  note "building $1" >&2
+  "$CXX" -std=c++20 -O1 -o "$DIR/.build/$1" "$SRC/tools/$1.cpp" || die "cannot compile tools/$1.cpp"
+  echo "$DIR/.build/$1"
+}
+GENERATOR=$(demo_program demo_packets)
+LINKER=$(demo_program demo_link)
 
 note "writing packets"
 "$GENERATOR" "$DIR/ftn/inbound" "${DEMO_NOW:-}" "$USER_NAME" "$OWN_ADDR" "$UPLINK" \
@@ -151,6 +157,17 @@ while read -r tag expected; do
 done < "$DIR/.build/expected"
 [ "$(count_msgs "$DIR/mail/bad")" -eq 0 ] || die "crashmail put messages into BAD; see $DIR/ftn/crashmail.log"
 note "tossed $total messages"
+
+# The tosser leaves the reply links of *.msg headers empty; a reply linker
+# fills them from the MSGID and REPLY lines, so the reader can follow threads.
+(cd "$DIR" && "$LINKER" mail/netmail mail/chat mail/unix mail/retro mail/local) > "$DIR/.build/links" ||
+  die "linking replies failed"
+while read -r area links; do
+  case $area in mail/chat | mail/unix | mail/retro)
+    [ "$links" -gt 0 ] || die "no replies linked in $area" ;;
+  esac
+done < "$DIR/.build/links"
+note "linked $(awk '{ n += $2 } END { print n }' "$DIR/.build/links") replies"
 
 # ---------------------------------------------------------------- Hudson base
 # HUDSON HOOK: the Hudson message base is written by a separate tool,
