@@ -74,10 +74,11 @@ bool write_compiled(std::FILE* source, std::FILE* target, std::vector<uint32_t>&
   std::size_t topic = 0;
   std::string piece;
   while (read_help_piece(source, piece)) {
-    if (help_marker(piece, kHelpBegin) && topic < offsets.size() && position <= UINT32_MAX)
-      offsets[topic++] = static_cast<uint32_t>(position);
-    else if (help_marker(piece, kHelpBegin))
+    if (help_marker(piece, kHelpBegin)) {
+      // A topic past 4 GiB cannot be indexed; its offset stays 0 (never shown).
+      if (topic < offsets.size() && position <= UINT32_MAX) offsets[topic] = static_cast<uint32_t>(position);
       ++topic;
+    }
     if (!write_bytes(target, piece)) return false;
     position += piece.size();
   }
