@@ -149,28 +149,40 @@ std::vector<TextLine*> prepend(MessageRecord& msg, const std::vector<std::string
   return made;
 }
 
+// The carriage return that ends a line in its stored form; it becomes the
+// line's line feed again once the line is written.
+struct LineEnd {
+  TextLine* line;
+  size_t pos;
+};
+
 // Step 5: one carriage return per paragraph; the wrapped lines of a
 // paragraph become one run of text joined by blanks.
-void to_stored_line_ends(MessageRecord& msg) {
+std::vector<LineEnd> to_stored_line_ends(MessageRecord& msg) {
+  constexpr size_t kNone = std::string::npos;
+  std::vector<LineEnd> ends;
   for (TextLine* l = msg.text; l; l = l->next) {
     std::string& t = l->text;
+    size_t end = kNone;
     if (t.empty()) {
       t = "\r";
-      continue;
-    }
-    size_t lf = t.find('\n');
-    if (lf != std::string::npos) {
+      end = 0;
+    } else if (size_t lf = t.find('\n'); lf != kNone) {
       t[lf] = '\r';
-    } else if (l->flags & LINE_QUOTE) {
+      end = lf;
+    } else if ((l->flags & LINE_QUOTE) || (l->next && starts(l->next->text, "\n") && t.back() != '\r')) {
       t += '\r';
-    } else if (l->next && starts(l->next->text, "\n") && t.back() != '\r') {
-      t += '\r';
+      end = t.size() - 1;
     } else if (!is_space(t.back())) {
       t += ' ';
     }
+    if (!l->next && end == kNone && t.back() != '\r') {
+      t += '\r';
+      end = t.size() - 1;
+    }
+    if (end != kNone) ends.push_back({l, end});
   }
-  TextLine* last = last_line(msg.text);
-  if (last && last->text.find('\r') == std::string::npos) last->text += '\r';
+  return ends;
 }
 
 // Step 6: EOT and the echomail trailer; gives the lines that exist only in
@@ -241,11 +253,8 @@ bool store(MessageRecord& msg) {
   }
 }
 
-void to_memory_line_ends(MessageRecord& msg) {
-  for (TextLine* l = msg.text; l; l = l->next) {
-    size_t cr = l->text.find('\r');
-    if (cr != std::string::npos) l->text[cr] = '\n';
-  }
+void to_memory_line_ends(const std::vector<LineEnd>& ends) {
+  for (const LineEnd& e : ends) e.line->text[e.pos] = '\n';
 }
 
 // The origin file is read in pieces of at most this many characters; a
@@ -344,14 +353,16 @@ int writemsg(MessageRecord& msg) {
 
   std::vector<TextLine*> gateway = prepend(msg, gateway_lines(r));
   prepend(msg, control_lines(msg, r));
-  to_stored_line_ends(msg);
+  std::vector<LineEnd> ends = to_stored_line_ends(msg);
+  TextLine* text_end = last_line(msg.text);
   std::vector<TextLine*> trailer = append_trailer(msg, r);
+  for (TextLine* l = text_end ? text_end->next : msg.text; l; l = l->next) ends.push_back({l, l->text.size() - 1});
   header_routing(msg);
 
   const bool written = store(msg);
   CurArea().area_flags |= AREA_WRITTEN;
 
-  to_memory_line_ends(msg);
+  to_memory_line_ends(ends);
   for (TextLine* l : gateway) remove_line(msg, l);
   for (TextLine* l : trailer) remove_line(msg, l);
   // The record leaves as it came, so that storing it again (carbon copies,

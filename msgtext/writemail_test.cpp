@@ -204,6 +204,17 @@ TEST_F(WriteMsg, WrappedParagraphsBecomeRuns) {
   EXPECT_EQ(stored(m->msgnum), "one two three\r\rfour five\r > quoted\r > more\rlast \r");
 }
 
+TEST_F(WriteMsg, OnlyTheLineEndTurnsBackIntoALineFeed) {
+  make_area(AREA_LOCAL);
+  open_area();
+  MessagePtr m = new_msg({"a\rb\n", "soft", " > quoted"});
+  m->text->next->next->flags |= LINE_QUOTE;
+  ASSERT_EQ(writemsg(*m), 1);
+  EXPECT_EQ(stored(m->msgnum), "a\rb\rsoft  > quoted\r");
+  // After the store the lines hold line feeds where the stored form ends a line.
+  EXPECT_EQ(texts(*m), (Lines{"a\rb\n", "soft ", " > quoted\n"}));
+}
+
 TEST_F(WriteMsg, SotEotEnclosesTextAndKeepsTrailers) {
   make_area(AREA_LOCAL);
   switch_vars.SOTEOT = 1;
@@ -211,6 +222,7 @@ TEST_F(WriteMsg, SotEotEnclosesTextAndKeepsTrailers) {
   MessagePtr m = new_msg({"Hi\n", "SEEN-BY: 1/1\n"});
   ASSERT_EQ(writemsg(*m), 1);
   EXPECT_EQ(stored(m->msgnum), "\x01SOT:\rHi\rSEEN-BY: 1/1\r\x01" "EOT:\r");
+  EXPECT_EQ(texts(*m), (Lines{"\x01SOT:\n", "Hi\n", "SEEN-BY: 1/1\n", "\x01" "EOT:\n"}));
   m->flags &= ~MSG_NEW;
   ASSERT_EQ(writemsg(*m), 1);
   EXPECT_EQ(stored(m->msgnum), "\x01SOT:\rHi\rSEEN-BY: 1/1\r\x01" "EOT:\r");
