@@ -17,6 +17,7 @@
 #include "config/keys.h"
 #include "config/settings.h"
 #include "core/normalc.h"
+#include "help/help.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/readmail.h"
 #include "reader/area_switch.h"
@@ -162,7 +163,13 @@ void set() { call(reader_seams.set_switch); }
 void chngaddr() { call(reader_seams.change_curr_addr); }
 void chngname() { call(reader_seams.change_username); }
 void chngnodel() { call(reader_seams.change_nodelist); }
-void do_help() { call(reader_seams.show_help); }
+void do_help() {
+  if (reader_seams.show_help != nullptr) {
+    reader_seams.show_help();
+  } else if (string_vars.help_file) {
+    DoHelp(kHelpReader);  // the help index
+  }
+}
 void uudecode() { call(reader_seams.uudecode); }
 void hex_dump() { call(reader_seams.hex_dump); }
 
