@@ -282,6 +282,7 @@ std::optional<uint32_t> fido_file_number(std::string_view name) {
   constexpr std::string_view kExt = ".msg";
   if (name.size() <= kExt.size() || name.substr(name.size() - kExt.size()) != kExt) return std::nullopt;
   std::string_view digits = name.substr(0, name.size() - kExt.size());
+  if (digits.size() > 1 && digits[0] == '0') return std::nullopt;  // "01.msg" is not the file of message 1
   uint64_t value = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;

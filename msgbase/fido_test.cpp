@@ -43,7 +43,7 @@ class FidoTest : public BaseTest {
 
 TEST_F(FidoTest, ScanOrdersNumericallyAndTranslatesNumbers) {
   for (uint32_t n : {10u, 1u, 3u}) put_msg(n, HeaderSpec{}, std::string("x\r", 2) + '\0');
-  for (const char* other : {"lastread", "x.msg", "0.msg", "12a.msg", "5.MSG", "7.msg.tmp", ".msg"}) {
+  for (const char* other : {"lastread", "x.msg", "0.msg", "03.msg", "12a.msg", "5.MSG", "7.msg.tmp", ".msg", "99999999999.msg"}) {
     write_file(dir_.file(other), "");
   }
   EXPECT_EQ(open_area(), 3u);
