@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/harness.h"
@@ -59,6 +60,28 @@ TEST(Keycode, TerminalIsRestoredWhenKilled) {
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_TRUE(t.wait_for("TTY-COOKED")) << t.screen();
   EXPECT_EQ(t.screen().find("TTY-RAW"), std::string::npos);
+}
+
+// The reader draws on the alternate screen: when it ends, the shell's
+// screen is back as it was and the terminal is in canonical mode again.
+TEST(FullScreen, LeavesTheShellScreenAsItWas) {
+  e2e::TempDir dir;
+  dir.write("tumek.cfg", "Name \"Test User\"\nAddress 2:250/100\nFido m Netmail net\n");
+  std::filesystem::create_directory(dir.file("net"));
+  e2e::Tmux t(std::string("echo SHELL-MARK; '") + TUMEK_BINARY +
+                  "'; if stty -a | grep -qw -- -icanon; then echo TTY-RAW; else echo TTY-COOKED; fi",
+              dir.path());
+  ASSERT_TRUE(t.wait_for("Press a key")) << t.screen();
+  EXPECT_EQ(t.screen().find("SHELL-MARK"), std::string::npos) << "drawn on its own screen";
+  t.keys({"x"});
+  ASSERT_TRUE(t.wait_for(">>Pick New Area:")) << t.screen();
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.wait_for("Exit Tumek/UNX?")) << t.screen();
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for("TTY-COOKED")) << t.screen();
+  std::string screen = t.screen();
+  EXPECT_NE(screen.find("SHELL-MARK"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Pick New Area"), std::string::npos) << screen;
 }
 
 }  // namespace
