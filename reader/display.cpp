@@ -92,12 +92,6 @@ void ClearMsgScreen() {
   RefreshMsg(nullptr, 6);
 }
 
-void ShowStatusCounter() {
-  if (!have_area() || switch_vars.DMore || !switch_vars.StatBar) return;
-  const MsgArea& a = CurArea();
-  WPutsn(19, maxy - 1, 18, attr(MainInfo), counter_status(a.curr_msg, a.msg_count, true));
-}
-
 void ShowMsgHeader(const MessageRecord* msg) {
   const bool have = msg != nullptr && have_area();
   const uint32_t curr = have_area() ? CurArea().curr_msg : 0;

@@ -37,8 +37,6 @@ void ShowAttrib(const MessageRecord& msg);
 void PutLine(const TextLine& line, int row);
 void RefreshMsg(TextLine* first, int row);
 void MsgScroll(bool up);
-// The status-line counter alone (used after scans).
-void ShowStatusCounter();
 
 int OpenMsgWnd(int width, int height, const char* title, const char* text, int col, int row);
 void SendMsgWnd(std::string_view text, int row);

@@ -131,5 +131,22 @@ TEST_F(ReaderLoop, NextAreaIntoAnEmptyAreaShowsNothing) {
   EXPECT_TRUE(message);
 }
 
+TEST_F(ReaderLoop, ScanFromTheReaderReopensTheCurrentArea) {
+  switch_vars.StatBar = 1;
+  switch_vars.DMore = 0;
+  switch_vars.areas_scanned = 0;
+  arealist[1].msg_count = 99;  // stale count, replaced by the scan
+  reader_enter_area();
+  pass("\r");
+  pass("*");
+  EXPECT_EQ(switch_vars.areas_scanned, 1);
+  EXPECT_EQ(switch_vars.current_area, 0);
+  EXPECT_TRUE(area().status);
+  EXPECT_EQ(area().curr_msg, 2u);  // reopened where the reader was
+  EXPECT_EQ(arealist[1].msg_count, 0u);
+  EXPECT_FALSE(arealist[1].status);
+  EXPECT_EQ(Row(23, 19, 27), "2 of 3 | ");
+}
+
 }  // namespace
 }  // namespace tumek

@@ -1,7 +1,6 @@
 // The two area scans.
 #include "reader/scan.h"
 
-#include <cstdio>
 #include <string>
 
 #include "config/area.h"
@@ -11,6 +10,7 @@
 #include "reader/area_switch.h"
 #include "reader/commands.h"
 #include "reader/display.h"
+#include "reader/header_text.h"
 #include "reader/screen_api.h"
 
 namespace tumek {
@@ -72,10 +72,7 @@ void scan_areas() {
   if (on_status_line) {
     WPutsn(21, maxy - 1, maxx - 16, cm[MainInfo], " ");
     if (!switch_vars.DMore) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%ld of %ld %c", static_cast<long>(a.curr_msg),
-                    static_cast<long>(a.msg_count), '|');
-      WPutsn(19, maxy - 1, 18, cm[MainInfo], buf);
+      WPutsn(19, maxy - 1, 18, cm[MainInfo], counter_status(a.curr_msg, a.msg_count, true));
     }
   }
 }
