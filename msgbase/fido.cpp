@@ -154,6 +154,13 @@ void put_stamp(uint8_t* p, time_t t) {
   std::copy(s.begin(), s.end(), p);
 }
 
+// A reply link names a stored number in 16 bits; one that does not fit is
+// left out rather than pointing at another message.
+uint32_t link_field(uint32_t msgn) {
+  uint32_t number = FidoMsgnToUid(msgn);
+  return number <= 0xFFFF ? number : 0;
+}
+
 std::array<uint8_t, kFidoHeaderSize> build_header(const MessageRecord& msg) {
   std::array<uint8_t, kFidoHeaderSize> h{};
   put_fixed_text(h.data() + kFrom, kNameWidth, msg.from_name);
@@ -173,9 +180,9 @@ std::array<uint8_t, kFidoHeaderSize> build_header(const MessageRecord& msg) {
     put_stamp(h.data() + kDateWritten, msg.date_written);
     if (msg.date_arrived != 0) put_stamp(h.data() + kDateArrived, msg.date_arrived);
   }
-  put16(h.data() + kReplyTo, FidoMsgnToUid(msg.reply_to));
+  put16(h.data() + kReplyTo, link_field(msg.reply_to));
   put16(h.data() + kAttrib, msg.attrib);
-  put16(h.data() + kNextReply, FidoMsgnToUid(msg.replies[0]));
+  put16(h.data() + kNextReply, link_field(msg.replies[0]));
   return h;
 }
 

@@ -279,6 +279,20 @@ TEST_F(FidoTest, HeaderUpdateKeepsText) {
   EXPECT_FALSE(exists(dir_.file("99.msg")));
 }
 
+TEST_F(FidoTest, ReplyLinksThatDoNotFitAreLeftOut) {
+  put_msg(1, HeaderSpec{}, "");
+  put_msg(3, HeaderSpec{}, "");
+  put_msg(70000, HeaderSpec{}, "");
+  open_area();
+  MessagePtr m = FidoMsgReadHeader(1, RD_HEADER_ONLY);
+  m->reply_to = 2;
+  m->replies[0] = 3;
+  ASSERT_EQ(FidoMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+  std::string bytes = read_file(dir_.file("1.msg"));
+  EXPECT_EQ(bytes.substr(184, 2), le16(3));
+  EXPECT_EQ(bytes.substr(188, 2), le16(0));  // 70000 would read back as 4464
+}
+
 TEST_F(FidoTest, RewriteReplacesStoredMessageWhole) {
   put_msg(1, HeaderSpec{}, std::string(500, 'o') + '\0');
   open_area();
