@@ -281,10 +281,11 @@ struct LineField {
   int pos;
 
   void Redraw() { WFillField(x, y, length + 1, fill, attr); }
-  // Rewrites the text from the cursor and the fill character after its end.
-  void RewriteTail() {
+  // Rewrites the text from the cursor; after a deletion also the fill
+  // character in the cell the text gave up.
+  void RewriteTail(bool shrunk) {
     WWriteStr(x + pos, y, attr, std::string_view(text).substr(size_t(pos)));
-    WWriteStr(x + int(text.size()), y, attr, std::string(1, fill));
+    if (shrunk) WWriteStr(x + int(text.size()), y, attr, std::string(1, fill));
   }
   bool OnField(const EventRec& e) const {
     if (!CW) return false;
@@ -324,13 +325,13 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
       if (f.pos > 0 && f.pos <= len) {
         f.text.erase(size_t(f.pos - 1), 1);
         --f.pos;
-        f.RewriteTail();
+        f.RewriteTail(true);
       }
       return Step::kGoOn;
     case 0x5300:
       if (f.pos < len) {
         f.text.erase(size_t(f.pos), 1);
-        f.RewriteTail();
+        f.RewriteTail(true);
       }
       return Step::kGoOn;
     case 0x2D00:
@@ -354,7 +355,7 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
   char c = char(code);
   if (f.pos < int(f.text.size())) {
     f.text.insert(size_t(f.pos), 1, c);
-    f.RewriteTail();
+    f.RewriteTail(false);
   } else {
     f.text += c;
     Wgotoxy(f.x + f.pos, f.y);

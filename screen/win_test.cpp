@@ -157,15 +157,18 @@ TEST_F(LineEdit, EditingKeys) {
       {"abc", 3, "\x1b[HZ\r", "Zabc", 1},       // Home, then insert
       {"abc", 2, "\x1bx" "k\r", "k", 1},        // Alt-X empties
       {"abc", 1, "\x1bOP\x1b[5~\r", "abc", 1},  // unlisted extended keys change nothing
+      {"abcd", 1, "X\r", "aXbcd", 2},           // insert filling the field
   };
   for (auto& c : cases) {
     std::string text = c.text;
+    WWriteStr(7, 4, 0x07, "#");
     Type(c.keys);
     EXPECT_EQ(Edit(text, c.pos, 0), 13) << c.keys;
     EXPECT_EQ(text, c.after) << c.keys;
     EXPECT_EQ(last_pos, c.pos_after) << c.keys;
-    // What is shown is the text and the fill after it.
-    EXPECT_EQ(Row(4, 2, 6), (text + "     ").substr(0, 5)) << c.keys;
+    // What is shown is the text and the fill after it, and nothing beyond
+    // the field.
+    EXPECT_EQ(Row(4, 2, 7), (text + "      ").substr(0, 5) + "#") << c.keys;
   }
 }
 
