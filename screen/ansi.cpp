@@ -38,7 +38,6 @@ constexpr char kLeaveKeys[] = "\x1b[0m";
 
 std::string out;          // bytes not yet written
 bool utf8 = false;
-bool open_now = false;
 TermMode mode = TermMode::kFullScreen;
 bool color_known = false;  // the terminal's colour is `color`
 bool cursor_shown = true;
@@ -234,7 +233,6 @@ int TTkopen() {
   ResetCopies();
   cursor_shown = true;
   TakeTerminal();
-  open_now = true;
   return 0;
 }
 
@@ -242,7 +240,6 @@ int TTkclose() {
   GiveTerminalBack();
   scrnbuf.clear();
   colbuf.clear();
-  open_now = false;
   return 0;
 }
 

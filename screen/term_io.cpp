@@ -45,8 +45,12 @@ class PosixTermIO : public TermIO {
     }
   }
   bool EnterRaw() override {
-    if (tcgetattr(STDIN_FILENO, &saved_) != 0) return false;
-    have_saved_ = true;
+    // Opened twice without a close: the settings to put back are still the
+    // ones found the first time, not the raw ones.
+    if (!have_saved_) {
+      if (tcgetattr(STDIN_FILENO, &saved_) != 0) return false;
+      have_saved_ = true;
+    }
     termios raw = saved_;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
     raw.c_cc[VMIN] = 0;
