@@ -13,6 +13,7 @@
 #include "reader/commands.h"
 #include "reader/display.h"
 #include "reader/navigation.h"
+#include "reader/seams.h"
 #include "screen/test_screen.h"
 
 namespace tumek {
@@ -129,6 +130,33 @@ TEST_F(ReaderLoop, NextAreaIntoAnEmptyAreaShowsNothing) {
   pass("-");
   EXPECT_EQ(switch_vars.current_area, 0);
   EXPECT_TRUE(message);
+}
+
+int header_form_calls = 0;
+int header_form_escape_first() { return ++header_form_calls == 1 ? 27 : 13; }
+
+TEST_F(ReaderLoop, HeaderEditEscapeThenNoEditsAgainAndStores) {
+  reader_seams.EditHeader = header_form_escape_first;
+  header_form_calls = 0;
+  switch_vars.Confirm = 1;
+  reader_enter_area();
+  message->subject = "Changed subject";
+  Type("\x1b[C\r");  // "Erase Message?": Right to "No", Enter
+  edithdr();
+  EXPECT_EQ(header_form_calls, 2);
+  EXPECT_FALSE(message);  // dropped so that the stored header is read again
+  pass("a");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->subject, "Changed subject");
+
+  header_form_calls = 0;  // Escape, then Yes: nothing stored
+  message->subject = "Not stored";
+  Type("\r");
+  edithdr();
+  EXPECT_EQ(header_form_calls, 1);
+  pass("a");
+  EXPECT_EQ(message->subject, "Changed subject");
+  reader_seams.EditHeader = nullptr;
 }
 
 TEST_F(ReaderLoop, ScanFromTheReaderReopensTheCurrentArea) {
