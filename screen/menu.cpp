@@ -233,6 +233,7 @@ int SelBox(const std::vector<std::string>& strings, int top, int bottom, int wid
            std::string_view prompt) {
   int n = int(strings.size());
   if (n < bottom) bottom = n;
+  if (bottom < top) bottom = top;  // at least one row, whatever the caller's rectangle
   PickList pl{strings, n, top, bottom, bottom - top, width, parent, list, hattr, nattr, mode, prompt};
   pl.PlaceInitial(initial);
   pl.DrawPage();
