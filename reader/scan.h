@@ -5,9 +5,9 @@
 
 namespace tumek {
 
-// The reader's scan: reopens the current area afterwards (scan_areas is
-// declared with the other commands).
-// The picker's scan: leaves all areas closed.
+// The reader's scan, scan_areas (declared with the other commands in
+// commands.h), reopens the current area afterwards; the picker's scan leaves
+// every area closed.
 void al_scan_areas();
 void arealist_area_scan();
 
