@@ -132,6 +132,21 @@ TEST_F(ReaderLoop, NextAreaIntoAnEmptyAreaShowsNothing) {
   EXPECT_TRUE(message);
 }
 
+TEST_F(ReaderLoop, SeveralRepliesArePickedFromAList) {
+  reader_enter_area();
+  message->replies = {2, 0, 3};
+  Type("\x1b[B\r");  // Down to the second entry, Enter
+  link_to();
+  EXPECT_EQ(area().curr_msg, 3u);
+  EXPECT_EQ(area().lastread_msg, 3u);
+  EXPECT_NE(io.output.find("    3 : Sender"), std::string::npos);
+
+  area().curr_msg = 1;
+  Type("\x1b");  // Escape in the list: no move
+  link_to();
+  EXPECT_EQ(area().curr_msg, 1u);
+}
+
 int header_form_calls = 0;
 int header_form_escape_first() { return ++header_form_calls == 1 ? 27 : 13; }
 
