@@ -59,6 +59,19 @@ struct Page {
     }
     row(sel, hi);
   }
+  // One step up or down: the bar moves, or at the edge of the page the rows
+  // scroll by one line and only the uncovered row is drawn.
+  void step(int delta) {
+    const int next = sel + delta;
+    if (next < 0 || next >= count()) return;
+    row(sel, norm);
+    sel = next;
+    if (sel < first || sel > first + rows()) {
+      first += delta;
+      WScroll(1, top, width - 1, bottom, delta > 0 ? 1 : 0);
+    }
+    row(sel, hi);
+  }
   // Keeps the selection on the page, scrolling as little as needed.
   void follow() {
     if (sel < first) first = sel;
@@ -127,10 +140,16 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
       continue;
     }
     if (ev.kind != EVENT_KEY) continue;
+    if (key == rkey::Up || key == rkey::Down) {
+      page.step(key == rkey::Up ? -1 : 1);
+      if (!search.empty()) {
+        search.clear();
+        clear_search_tail(parent, wnd, 0);
+      }
+      continue;
+    }
     bool moved = true;
     switch (key) {
-      case rkey::Up: page.sel = std::max(0, page.sel - 1); break;
-      case rkey::Down: page.sel = std::min(n - 1, page.sel + 1); break;
       case rkey::Home: page.sel = 0; page.first = 0; break;
       case rkey::End: page.sel = n - 1; page.first = std::max(0, n - 1 - page.rows()); break;
       case rkey::PgUp:

@@ -92,6 +92,9 @@ TEST_F(Picker, PageDownAndEndKeepTheLastPageFull) {
   Type(kEnd);
   Type("\r");
   EXPECT_EQ(mainArea(), 29);
+  for (int i = 0; i < 21; ++i) Type("\x1b[B");  // Down past the page: scrolls
+  Type("\x1b[A\r");
+  EXPECT_EQ(mainArea(), 20);
 }
 
 TEST_F(Picker, EscapeAsksAndNoStays) {
