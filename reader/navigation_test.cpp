@@ -5,6 +5,7 @@
 #include "config/area.h"
 #include "config/settings.h"
 #include "msgbase/msgrec.h"
+#include "reader/area_switch.h"
 #include "reader/commands.h"
 
 namespace tumek {
@@ -155,6 +156,51 @@ TEST(View, TogglesHiddenLinesAndDropsTheMessage) {
   EXPECT_EQ(message, nullptr);
   view();
   EXPECT_EQ(switch_vars.ShowNotes, before);
+}
+
+}  // namespace
+}  // namespace tumek
+
+namespace tumek {
+namespace {
+
+TEST(SetupArea, TakesIdentityTemplateAndResetsTheWalk) {
+  arealist.assign(1, MsgArea{});
+  switch_vars.current_area = 0;
+  MsgArea& a = arealist[0];
+  a.curr_msg = 6;
+  a.user_index = 1;
+  a.template_index = 1;
+  user_list[1].name = "Second Self";
+  user_list[1].offset = 3;
+  user_list[1].lastread_name = "lastread.two";
+  templates = {"one.tpl", "two.tpl"};
+  lastfound = 9;
+  direction = 1;
+  SetupArea();
+  EXPECT_EQ(string_vars.username, "Second Self");
+  EXPECT_EQ(switch_vars.user_offset, 3);
+  EXPECT_EQ(string_vars.lastread_file, "lastread.two");
+  EXPECT_EQ(string_vars.template_file, "two.tpl");
+  EXPECT_EQ(lastfound, 0u);
+  EXPECT_EQ(direction, 0);
+  EXPECT_EQ(root, 6u);
+  EXPECT_EQ(back, 6u);
+  EXPECT_EQ(areastart, 6u);
+
+  // An identity without its own lastread name keeps the one in use; without
+  // templates there is no template file.
+  a.user_index = 2;
+  user_list[2].name = "Third";
+  templates.clear();
+  SetupArea();
+  EXPECT_EQ(string_vars.username, "Third");
+  EXPECT_EQ(string_vars.lastread_file, "lastread.two");
+  EXPECT_FALSE(string_vars.template_file);
+
+  user_list[1] = UserEntry{};
+  user_list[2] = UserEntry{};
+  arealist.clear();
 }
 
 }  // namespace
