@@ -147,6 +147,10 @@ void OnStop(int) {
   errno = saved_errno;
 }
 
+void OnResize(int) {
+  if (terminal_changed && full_screen_on) repaint_due = 1;
+}
+
 // Registered once, before the first change to the terminal, so no way out
 // can skip it. Signals the user's shell ignores stay ignored.
 void RegisterRestore() {
@@ -161,6 +165,11 @@ void RegisterRestore() {
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
   }
+  // A resized terminal may have lost what it showed: redraw at the next wait.
+  struct sigaction winch {};
+  winch.sa_handler = OnResize;
+  sigemptyset(&winch.sa_mask);
+  sigaction(SIGWINCH, &winch, nullptr);
   struct sigaction old {};
   if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
     struct sigaction sa {};

@@ -65,8 +65,9 @@ void TTSuspend();
 void TTResume();
 // Redraws every cell from the screen copies.
 void TTRepaint();
-// After the program was stopped (Ctrl-Z) and continued: redraws the screen
-// the terminal lost. Called by the input wait.
+// After the program was stopped (Ctrl-Z) and continued, or the terminal
+// was resized: redraws the screen the terminal lost. Called by the input
+// wait.
 void TTRepaintIfDue();
 // 1 while the cursor is shown.
 int TTCurShown();

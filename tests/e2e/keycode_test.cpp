@@ -84,4 +84,21 @@ TEST(FullScreen, LeavesTheShellScreenAsItWas) {
   EXPECT_EQ(screen.find("Pick New Area"), std::string::npos) << screen;
 }
 
+TEST(FullScreen, KilledReaderStillGivesTheTerminalBack) {
+  e2e::TempDir dir;
+  dir.write("tumek.cfg", "Name \"Test User\"\nAddress 2:250/100\nFido m Netmail net\n");
+  std::filesystem::create_directory(dir.file("net"));
+  e2e::Tmux t(std::string("echo SHELL-MARK; '") + TUMEK_BINARY +
+                  "'; if stty -a | grep -qw -- -icanon; then echo TTY-RAW; else echo TTY-COOKED; fi",
+              dir.path());
+  ASSERT_TRUE(t.wait_for("Press a key")) << t.screen();
+  int pid = t.pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(t.wait_for("TTY-COOKED")) << t.screen();
+  std::string screen = t.screen();
+  EXPECT_NE(screen.find("SHELL-MARK"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Press a key"), std::string::npos) << screen;
+}
+
 }  // namespace
