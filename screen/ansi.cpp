@@ -134,6 +134,7 @@ void OnStop(int) {
   // Continued.
   struct sigaction sa {};
   sa.sa_handler = OnStop;
+  sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
   if (had_terminal) {
@@ -168,12 +169,14 @@ void RegisterRestore() {
   // A resized terminal may have lost what it showed: redraw at the next wait.
   struct sigaction winch {};
   winch.sa_handler = OnResize;
+  winch.sa_flags = SA_RESTART;  // poll still wakes up; other calls go on
   sigemptyset(&winch.sa_mask);
   sigaction(SIGWINCH, &winch, nullptr);
   struct sigaction old {};
   if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
     struct sigaction sa {};
     sa.sa_handler = OnStop;
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTSTP, &sa, nullptr);
   }
