@@ -99,15 +99,6 @@ void Record(int row, int col, uint8_t ch, uint8_t attr) {
   colbuf[Index(row, col)] = attr;
 }
 
-void WriteRaw(std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += size_t(n);
-  }
-}
-
 void OnFatalSignal(int sig) {
   TTRestoreNow();
   signal(sig, SIG_DFL);
@@ -140,7 +131,7 @@ void OnStop(int) {
   if (had_terminal) {
     GetTermIO().EnterRaw();
     if (full_screen_on) {
-      WriteRaw(kReenterFull);
+      GetTermIO().Write(kReenterFull);
       repaint_due = 1;
     }
     terminal_changed = 1;
@@ -222,7 +213,7 @@ void TTRestoreNow() {
   if (!terminal_changed) return;
   terminal_changed = 0;
   // Only async-signal-safe calls: write(2) and tcsetattr underneath.
-  WriteRaw(full_screen_on ? kLeaveFull : kLeaveKeys);
+  GetTermIO().Write(full_screen_on ? kLeaveFull : kLeaveKeys);
   GetTermIO().LeaveRaw();
 }
 

@@ -208,10 +208,14 @@ TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
         void LeaveRaw() override {
           if (write(STDOUT_FILENO, "<cooked>", 8) < 0) _exit(3);
         }
+        void Write(std::string_view b) override {
+          if (write(STDOUT_FILENO, b.data(), b.size()) < 0) _exit(3);
+        }
       };
       static MarkIO io;
       SetTermIO(&io);
       TTopen();
+      if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
       raise(sig);
       _exit(0);  // not reached
     }
@@ -225,8 +229,29 @@ TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << sig;
     EXPECT_EQ(WTERMSIG(status), sig);
-    EXPECT_EQ(got, "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked>") << sig;
+    size_t mark = got.find('|');
+    ASSERT_NE(mark, std::string::npos);
+    EXPECT_EQ(got.substr(mark + 1), "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked>") << sig;
   }
+}
+
+// The terminal went away (end of input): the program ends as on a hang-up
+// instead of spinning on reads that return nothing.
+TEST(DriverLife, EndOfInputEndsLikeAHangUp) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static FakeTermIO io;
+    io.eof = true;
+    SetTermIO(&io);
+    TTopen();
+    TTGetChr();
+    _exit(0);  // not reached
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGHUP);
 }
 
 // Ctrl-Z: the terminal is the shell's while the program is stopped, and
