@@ -228,7 +228,7 @@ TextLine* fit_to_screen(TextLine* line) {
 
 // Steps of reading one line; false when the line is to be hidden.
 bool take_line(MessageRecord& msg, std::string& line, ReadState& st, bool echomail) {
-  if (line.empty() || line[0] == '\n' || stricmp(line, "Lines:") == 0) st.header_ended = true;
+  if (line.empty() || line[0] == '\n' || (line.size() == 6 && stricmp(line, "Lines:") == 0)) st.header_ended = true;
   if (line[0] == kCtrl) {
     take_control_line(msg, line, st);
     if (!show_notes()) return false;
