@@ -145,6 +145,24 @@ class AreaTest : public ::testing::Test {
     return arealist[0];
   }
 
+  // A copy of the real Hudson base of the fixtures, board 1 made current;
+  // false when the fixture is missing.
+  bool make_hudson_area(uint32_t flags) {
+    const std::string source = std::string(TUMEK_FIXTURES_DIR) + "/hudson-proboard22";
+    if (!std::filesystem::exists(source)) return false;
+    for (const auto& e : std::filesystem::directory_iterator(source)) {
+      const std::string target = dir_.file(e.path().filename().string());
+      std::filesystem::copy_file(e.path(), target);
+      std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    MsgArea& a = make_area(flags);
+    a.base_kind = BASE_HUDSON;
+    a.path.reset();
+    a.board = 1;
+    string_vars.quickbbs_path = dir_.path();
+    return true;
+  }
+
   uint32_t open_area() {
     MsgArea& a = CurArea();
     a.msg_count = CurBase().AreaOpen(a);

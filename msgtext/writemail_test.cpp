@@ -384,6 +384,29 @@ TEST_F(WriteMsg, FailedRewriteKeepsStoredMessage) {
   EXPECT_EQ(read_file(dir_.file("1.msg")), before);
 }
 
+TEST_F(WriteMsg, HudsonBaseRoundTrip) {
+  if (!make_hudson_area(AREA_ECHOMAIL)) GTEST_SKIP() << "fixture missing";
+  ASSERT_EQ(open_area(), 1u);
+  MessagePtr real = readmsg(1);  // written by a BBS package
+  ASSERT_TRUE(real);
+  EXPECT_EQ(real->from_name, "Blah");
+  EXPECT_EQ(texts(*real)[0], "this is a test\n");  // its PID line is hidden
+
+  switch_vars.MSGIDs = 1;
+  MessagePtr m = new_msg({"A paragraph that", "goes on.\n", "\n", " > quoted\n"});
+  m->text->next->next->next->flags |= LINE_QUOTE;
+  m->msgnum = 2;
+  ASSERT_EQ(writemsg(*m), 1);
+  ASSERT_EQ(open_area(), 2u);
+  switch_vars.SEEN_BYs = 1;
+  MessagePtr back = readmsg(2);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->msgid, m->msgid);
+  EXPECT_EQ(back->subject, "Subject");
+  EXPECT_EQ(texts(*back), (Lines{"A paragraph that goes on.\n", "\n", " > quoted\n", "\n", "--- Tumek/UNX 4.00\n",
+                                 " * Origin: My Station (2:250/100)\n", ""}));
+}
+
 TEST_F(WriteMsg, StripKludges) {
   make_area(AREA_LOCAL);
   MessagePtr m = new_msg({"\x01PID: x\n", "", "keep\x01this\n", "---- a rule\n", "--- tear\n", " * Origin: o\n",
