@@ -153,11 +153,19 @@ void reset_options() {
   cmd_areafnm.clear();
 }
 
+// "/" introduces an option as "-" does, but an argument with a second "/" is
+// an absolute path (a help file operand), never an option.
+static bool is_option_argument(std::string_view arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  return arg[0] == '/' && arg.find('/', 1) == std::string_view::npos;
+}
+
 int getopts(int argc, char** argv, OptRecord* table) {
   int i = 1;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
-    if (arg[0] != '-' && arg[0] != '/') break;
+    if (!is_option_argument(arg)) break;
     const std::string_view rest(arg + 1);
     for (OptRecord* rec = table; rec->name; ++rec) {
       const std::string_view name(rec->name);

@@ -41,6 +41,9 @@ TEST(Getopts, PrefixMatchingInTableOrder) {
       {{"tumek", "-x", "-", "-?"}, 4, 1, 0, 0, 0, 0, "", ""},    // unknown options are ignored
       {{"tumek", "-K"}, 2, 0, 0, 0, 0, 1, "", ""},
       {{"tumek", "file", "-I"}, 1, 0, 0, 0, 0, 0, "", ""},
+      // An absolute path is an operand, not an option with "/".
+      {{"tumek", "-hc", "/tmp/src", "/tmp/dst"}, 2, 0, 0, 1, 0, 0, "", ""},
+      {{"tumek", "/cmy.cfg", "/I"}, 3, 0, 1, 0, 0, 0, "my.cfg", ""},
   };
   for (auto& c : cases) {
     reset_options();

@@ -3,10 +3,28 @@
 #include "app/seams.h"
 #include "config/settings.h"
 #include "help/help.h"
+#include "msgtext/ask.h"
 #include "reader/display.h"
 #include "reader/reader_loop.h"
+#include "screen/dialogs.h"
 
 namespace tumek {
+namespace {
+
+// The writer's questions shown as a choice box; its buttons report their ids.
+int ask_with_choice_box(std::string_view title, std::string_view message,
+                        const std::vector<std::string>& buttons) {
+  const std::string t(title), m(message);
+  auto text = [&](size_t i) { return i < buttons.size() ? buttons[i].c_str() : nullptr; };
+  switch (ChoiceBox(t.c_str(), m.c_str(), text(0), text(1), text(2))) {
+    case ID_B_ONE: return 0;
+    case ID_B_TWO: return 1;
+    case ID_B_THREE: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
 
 void install_reader_seams() {
   app_seams.open_screen = [] {
@@ -21,6 +39,7 @@ void install_reader_seams() {
   // reader_close_screen saves and closes the open area itself.
   app_seams.close_open_area = nullptr;
   app_seams.close_screen = reader_close_screen;
+  ask_choice = ask_with_choice_box;
 }
 
 }  // namespace tumek

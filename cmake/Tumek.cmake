@@ -1,13 +1,16 @@
-# tumek_subsystem(name [DEPS lib...])
+# tumek_subsystem(name [DEPS lib...] [EXCLUDE file...])
 # One static library per folder from its *.cpp files (tests excluded), and,
 # when tests are on, one GoogleTest executable from its *_test.cpp files.
 function(tumek_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
     list(REMOVE_ITEM sources ${tests})
   endif()
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -20,7 +23,7 @@ function(tumek_subsystem name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       TUMEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      TUMEK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures")
+      TUMEK_FIXTURES_DIR="${TUMEK_FIXTURES_DIR}")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
   endif()
