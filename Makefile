@@ -44,7 +44,9 @@ fuzz: deps
 	@for f in $(BUILD)/fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; \
 	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
 	  mkdir -p $(BUILD)/fuzz/corpus/$$(basename $$f); \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(BUILD)/fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) 2>&1 | tail -n 3 || exit 1; done
+	  log=$(BUILD)/fuzz/$$(basename $$f).log; \
+	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(BUILD)/fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) >$$log 2>&1; \
+	  then tail -n 1 $$log; else tail -n 40 $$log; exit 1; fi; done
 
 install: release
 	cmake --install $(BUILD)/release --prefix $(PREFIX)
