@@ -47,6 +47,10 @@ ORIGIN=$(cfg_value Origin)
   die "examples/tumek.cfg lacks a Name, two Address lines or an Origin line"
 UPLINK=2:999/1
 MARKER=.tumek-demo
+# One "now" for every generator, so the *.msg areas and the Hudson base
+# end at the same moment.
+DEMO_NOW=${DEMO_NOW:-$(date +%s)}
+export DEMO_NOW
 
 # ---------------------------------------------------------------- a fresh DIR
 # Only a directory that this script made (it holds the marker) or an empty
@@ -82,7 +86,7 @@ GENERATOR=$(demo_program demo_packets)
 LINKER=$(demo_program demo_link)
 
 note "writing packets"
-"$GENERATOR" "$DIR/ftn/inbound" "${DEMO_NOW:-}" "$USER_NAME" "$OWN_ADDR" "$UPLINK" \
+"$GENERATOR" "$DIR/ftn/inbound" "$DEMO_NOW" "$USER_NAME" "$OWN_ADDR" "$UPLINK" \
   > "$DIR/.build/expected" || die "the mail generator failed"
 
 # The tosser's configuration. Paths are relative: crashmail runs in DIR.
@@ -171,26 +175,27 @@ note "linked $(awk '{ n += $2 } END { print n }' "$DIR/.build/links") replies"
 
 # ---------------------------------------------------------------- Hudson base
 # HUDSON HOOK: the Hudson message base is written by a separate tool,
-# make_demo_hudson, called as `make_demo_hudson HUDSON_DIR USER_NAME`; it
-# creates the base files in HUDSON_DIR with messages on boards 1 and 2. It is
+# make_demo_hudson, called as `make_demo_hudson HUDSON_DIR USER_NAME ADDRESS`
+# (DEMO_NOW in the environment); it creates the base files in HUDSON_DIR with
+# messages on boards 1 and 2. It is
 # looked for in the build tree next to the tumek binary and in tools/. Without
 # it the configuration simply has no Quick areas.
 HUDSON_TOOL=
 for candidate in "${MAKE_DEMO_HUDSON:-}" "$(dirname "$TUMEK")/../tools/make_demo_hudson" \
   "$SRC/tools/make_demo_hudson"; do
   if [ -n "$candidate" ] && [ -f "$candidate" ] && [ -x "$candidate" ]; then
-    HUDSON_TOOL=$candidate
+    HUDSON_TOOL=$(cd "$(dirname "$candidate")" && pwd)/$(basename "$candidate")
     break
   fi
 done
 HUDSON_LINES=
 if [ -n "$HUDSON_TOOL" ]; then
   mkdir -p "$DIR/hudson"
-  if "$HUDSON_TOOL" "$DIR/hudson" "$USER_NAME"; then
+  if "$HUDSON_TOOL" "$DIR/hudson" "$USER_NAME" "$OWN_ADDR" > "$DIR/.build/hudson.out" 2>&1; then
     HUDSON_LINES=yes
     note "Hudson base written by $HUDSON_TOOL"
   else
-    note "warning: $HUDSON_TOOL failed; the demo has no Hudson areas"
+    note "warning: $HUDSON_TOOL failed ($(tail -n 1 "$DIR/.build/hudson.out")); the demo has no Hudson areas"
     rm -rf "$DIR/hudson"
   fi
 else
