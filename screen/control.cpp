@@ -13,8 +13,10 @@ int Focus = 0, OldFocus = 0;
 
 namespace {
 
-constexpr char kButtonShadowMark[] = "!";  // ublock
-constexpr char kButtonShadow = '*';
+// The PC's half blocks: lower half beside the face, upper half under it, so
+// the button seems to stand out of the dialog.
+constexpr char kButtonShadowMark[] = "\xDC";  // ublock
+constexpr char kButtonShadow = '\xDF';
 
 // Mouse button codes of a mouse source (none exists on a terminal yet).
 constexpr int kMouseClick = 249, kMousePress = 251, kMouseHold = 252, kMouseDouble = 253,
