@@ -2,7 +2,9 @@
 // display rotation (ROT13 / ROT47) applied on the way.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tumek {
 
@@ -17,5 +19,12 @@ char handle_rot(char c);
 // In place: drops line feeds (and 8D hex while stripSoft), turns carriage
 // returns into line feeds, rotates the rest when rot13 is set.
 void normalize(std::string& text);
+
+// The same, writing the normalized form of `in` to `out` (room for
+// in.size() bytes; `out` may be in.data()); gives the bytes written.
+size_t normalize_into(std::string_view in, char* out);
+
+// Appends the normalized form of `in` (which must not lie inside `out`).
+void normalize_append(std::string& out, std::string_view in);
 
 }  // namespace tumek

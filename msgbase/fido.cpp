@@ -46,6 +46,16 @@ struct TextReader {
 };
 TextReader reader;
 
+// The header and the first block of text come in one read: a message that
+// fits in a block then costs a single read. The block is handed to the text
+// reader as its first read would have given it.
+struct FirstRead {
+  std::array<char, kFidoHeaderSize + kTextBlock> buf;
+  size_t text_len = 0;
+  bool pending = false;
+};
+FirstRead first_read;
+
 // The message being written (WriteHeader mode 2 up to the end of its text).
 struct Writer {
   bool active = false;
@@ -73,7 +83,14 @@ std::string lastread_path(const MsgArea& area) {
   return directory_of(area) + "/" + string_vars.lastread_file.value_or("lastread");
 }
 
-void reset_reader() { reader = TextReader{}; }
+void reset_reader() {
+  reader.state = TextReader::State::idle;
+  reader.data.clear();  // keeps its room for the next message
+  reader.pos = 0;
+  reader.file_pos = 0;
+  reader.at_end = false;
+  first_read.pending = false;
+}
 
 void remove_number(uint32_t number) {
   auto it = std::find(msgarr.begin(), msgarr.end(), number);
@@ -257,14 +274,22 @@ int rewrite_message(MessageRecord& msg, const std::string& dir) {
 // Appends the next block of the file's text to the reader's data.
 void read_more_text() {
   std::array<char, kTextBlock> block;
-  size_t room = kTextBlock - std::min(kTextBlock - 1, reader.data.size() - reader.pos);
-  size_t n = read_at(fp.get(), block.data(), room, reader.file_pos);
+  const char* bytes = block.data();
+  size_t n = 0;
+  if (first_read.pending && reader.file_pos == static_cast<off_t>(kFidoHeaderSize)) {
+    first_read.pending = false;
+    bytes = first_read.buf.data() + kFidoHeaderSize;
+    n = first_read.text_len;
+  } else {
+    size_t room = kTextBlock - std::min(kTextBlock - 1, reader.data.size() - reader.pos);
+    n = read_at(fp.get(), block.data(), room, reader.file_pos);
+  }
   reader.file_pos += static_cast<off_t>(n);
   if (n == 0) {
     reader.at_end = true;
     return;
   }
-  std::string_view chunk(block.data(), n);
+  std::string_view chunk(bytes, n);
   if (reader.state == TextReader::State::idle) {
     // zero bytes between header and text belong to neither
     size_t first = chunk.find_first_not_of('\0');
@@ -278,9 +303,7 @@ void read_more_text() {
   }
   reader.data.erase(0, reader.pos);
   reader.pos = 0;
-  std::string normalized(chunk);
-  normalize(normalized);
-  reader.data += normalized;
+  normalize_append(reader.data, chunk);
 }
 
 }  // namespace
@@ -309,8 +332,16 @@ MessagePtr FidoMsgReadHeader(uint32_t msgn, int mode) {
   int fd = ::open(message_path(current_directory(), number).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   fp.reset(fd);
-  std::array<uint8_t, kFidoHeaderSize> h{};
-  read_at(fp.get(), h.data(), h.size(), 0);  // missing bytes read as zero
+  std::array<uint8_t, kFidoHeaderSize> h{};  // missing bytes read as zero
+  if (mode == RD_WITH_TEXT) {
+    auto& buf = first_read.buf;
+    size_t got = read_at_least(fp.get(), buf.data(), buf.size(), kFidoHeaderSize, 0);
+    std::memcpy(h.data(), buf.data(), std::min(got, kFidoHeaderSize));
+    first_read.text_len = got > kFidoHeaderSize ? got - kFidoHeaderSize : 0;
+    first_read.pending = true;
+  } else {
+    read_at(fp.get(), h.data(), h.size(), 0);
+  }
   auto msg = std::make_unique<MessageRecord>();
   msg->msgnum = number;
   fill_header(*msg, h.data(), mode);

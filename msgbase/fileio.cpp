@@ -17,10 +17,11 @@ bool UniqueFd::reset(int fd) {
   return ok;
 }
 
-size_t read_at(int fd, void* buf, size_t size, off_t offset) {
+size_t read_at_least(int fd, void* buf, size_t size, size_t least, off_t offset) {
   auto* p = static_cast<uint8_t*>(buf);
+  least = std::min(least, size);
   size_t done = 0;
-  while (done < size) {
+  while (done < least || (done == 0 && size > 0)) {
     ssize_t n = ::pread(fd, p + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -28,6 +29,8 @@ size_t read_at(int fd, void* buf, size_t size, off_t offset) {
   }
   return done;
 }
+
+size_t read_at(int fd, void* buf, size_t size, off_t offset) { return read_at_least(fd, buf, size, size, offset); }
 
 bool write_at(int fd, const void* buf, size_t size, off_t offset) {
   if (fd < 0) return false;

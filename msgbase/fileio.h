@@ -42,6 +42,10 @@ class UniqueFd {
 // Reads up to `size` bytes at `offset`, retrying short reads; gives the
 // number read (0 at end of file or on error).
 size_t read_at(int fd, void* buf, size_t size, off_t offset);
+// Reads up to `size` bytes at `offset`, retrying short reads only until
+// `least` bytes are in; gives the number read. One call usually suffices,
+// where read_at needs a second to see the end of a short file.
+size_t read_at_least(int fd, void* buf, size_t size, size_t least, off_t offset);
 // Writes all bytes at `offset`; false on any failure or short write.
 bool write_at(int fd, const void* buf, size_t size, off_t offset);
 // Size of an open file, -1 on error.

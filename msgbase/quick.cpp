@@ -111,15 +111,22 @@ struct Window {
     len = 0;
     known_size = -1;
   }
-  // Copies up to `size` bytes at `offset`; gives the number copied.
-  size_t read(int fd, void* out, size_t size, off_t offset) {
+  // The bytes at `offset`, up to `size` of them (`have` says how many), in
+  // the window: valid until the next call.
+  const uint8_t* view(int fd, size_t size, off_t offset, size_t& have) {
     if (offset < begin || offset + static_cast<off_t>(size) > begin + static_cast<off_t>(len)) {
       buf.resize(std::max(kWindowSize, size));
       begin = offset;
       len = read_at(fd, buf.data(), buf.size(), offset);
     }
-    size_t have = std::min(size, static_cast<size_t>(begin + static_cast<off_t>(len) - offset));
-    std::memcpy(out, buf.data() + (offset - begin), have);
+    have = std::min(size, static_cast<size_t>(begin + static_cast<off_t>(len) - offset));
+    return buf.data() + (offset - begin);
+  }
+  // Copies up to `size` bytes at `offset`; gives the number copied.
+  size_t read(int fd, void* out, size_t size, off_t offset) {
+    size_t have = 0;
+    const uint8_t* p = view(fd, size, offset, have);
+    std::memcpy(out, p, have);
     return have;
   }
   // True when the file reaches `end`; asks the system again before saying no.
@@ -376,20 +383,20 @@ void reset_reader() {
   reader.pos = 0;
 }
 
+// Joins the used part of each block, normalized on the way.
 void load_text() {
   reader.started = true;
   std::string& text = reader.text;
-  text.resize(static_cast<size_t>(count) * kHudsonBlockSize);
-  size_t got = txt_window.read(files.txt.get(), text.data(), text.size(), static_cast<off_t>(start) * kHudsonBlockSize);
-  // Join the used part of each block in place.
+  size_t got = 0;
+  const uint8_t* blocks = txt_window.view(files.txt.get(), static_cast<size_t>(count) * kHudsonBlockSize,
+                                          static_cast<off_t>(start) * kHudsonBlockSize, got);
+  text.resize(got);
   size_t out = 0;
   for (size_t b = 0; b < got; b += kHudsonBlockSize) {
-    size_t used = std::min<size_t>(static_cast<uint8_t>(text[b]), std::min(kBlockText, got - b - 1));
-    std::memmove(text.data() + out, text.data() + b + 1, used);
-    out += used;
+    size_t used = std::min<size_t>(blocks[b], std::min(kBlockText, got - b - 1));
+    out += normalize_into(std::string_view(reinterpret_cast<const char*>(blocks + b + 1), used), text.data() + out);
   }
   text.resize(out);
-  normalize(text);
 }
 
 }  // namespace
