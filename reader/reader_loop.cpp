@@ -178,11 +178,17 @@ void rundos() {
   if (!GetString(" System Command ", "Enter system command to execute:", command_line, 64)) return;
   const std::string dir = current_dir();
   WindowRec* previous = Wtop();
+  // The cleared window is where the command prints, from its top left
+  // corner; the answer box then stands over that output until Ok, and
+  // closing the window rewrites every cell of the reader's screen.
   WindowRec* full = WndOpen(0, 0, maxx - 1, maxy - 1, 1, cm[MainNorm], cm[MainNorm]);
-  TTSuspend();
+  Wgotoxy(0, 0);
+  TTCurSet(1);
+  TTSuspend(true);
   const int result = command_line.empty() ? run_command_processor(nullptr)
                                           : run_command_processor(&command_line);
   TTResume();
+  TTCurSet(0);
   char text[64];
   std::snprintf(text, sizeof text, "System command returned %d", result);
   ChoiceBox(" Info ", text, "  Ok  ", nullptr, nullptr);

@@ -46,6 +46,8 @@ int phys_row = -1, phys_col = -1;  // the terminal's cursor, -1 if not known
 // What a signal handler may read: set before the terminal is changed.
 volatile sig_atomic_t terminal_changed = 0;
 volatile sig_atomic_t full_screen_on = 0;
+// Cooked for a child, but still on the alternate screen: leaving it is owed.
+volatile sig_atomic_t screen_lent = 0;
 bool restore_registered = false;
 
 bool InScreen(int row, int col) { return row >= 0 && row < term.rows && col >= 0 && col < term.cols; }
@@ -115,6 +117,7 @@ volatile sig_atomic_t repaint_due = 0;
 void OnStop(int) {
   int saved_errno = errno;
   bool had_terminal = terminal_changed;
+  bool had_lent_screen = screen_lent;
   TTRestoreNow();
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
@@ -135,6 +138,11 @@ void OnStop(int) {
       repaint_due = 1;
     }
     terminal_changed = 1;
+  } else if (had_lent_screen) {
+    // The child goes on in the screen it was given; the caller takes the
+    // terminal back when it ends.
+    GetTermIO().Write(kReenterFull);
+    screen_lent = 1;
   }
   errno = saved_errno;
 }
@@ -210,6 +218,10 @@ void GiveTerminalBack() {
 }  // namespace
 
 void TTRestoreNow() {
+  if (screen_lent) {
+    screen_lent = 0;
+    GetTermIO().Write(kLeaveFull);  // already cooked
+  }
   if (!terminal_changed) return;
   terminal_changed = 0;
   // Only async-signal-safe calls: write(2) and tcsetattr underneath.
@@ -246,9 +258,42 @@ int TTkclose() {
   return 0;
 }
 
-void TTSuspend() { GiveTerminalBack(); }
+namespace {
+
+void LendScreen() {
+  Flush();
+  screen_lent = 1;
+  terminal_changed = 0;
+  GetTermIO().LeaveRaw();
+}
+
+// After a child wrote to the lent screen: neither cursor, colour nor cell
+// contents are known, and the cursor is shown or hidden as recorded.
+void TakeLentScreenBack() {
+  terminal_changed = 1;
+  screen_lent = 0;
+  GetTermIO().EnterRaw();
+  phys_row = phys_col = -1;
+  color_known = false;
+  out += cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
+  Flush();
+}
+
+}  // namespace
+
+void TTSuspend(bool keep_screen) {
+  if (keep_screen && terminal_changed && full_screen_on) {
+    LendScreen();
+  } else {
+    GiveTerminalBack();
+  }
+}
 
 void TTResume() {
+  if (screen_lent) {
+    TakeLentScreenBack();
+    return;
+  }
   bool shown = cursor_shown;
   TakeTerminal();
   if (!shown) TTCurSet(0);

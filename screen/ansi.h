@@ -61,7 +61,13 @@ int GetMouInfo(int* col, int* row);
 // Around a child program (shell escape, external editor): TTSuspend gives
 // the terminal back as the user's shell had it; TTResume takes it again and
 // redraws the screen from the copies.
-void TTSuspend();
+// With `keep_screen` (full-screen mode only) the terminal goes back to its
+// saved cooked mode but stays on the alternate screen, cursor and colour as
+// they are, so that what the child prints shows where the program drew
+// last and stays there after TTResume, which then redraws nothing. The
+// copies no longer tell what the terminal shows: the caller rewrites every
+// cell it needs (closing a window over the whole screen does).
+void TTSuspend(bool keep_screen = false);
 void TTResume();
 // Redraws every cell from the screen copies.
 void TTRepaint();

@@ -176,11 +176,7 @@ TEST(DriverLife, OpenAndCloseTakeAndGiveBackTheTerminal) {
   SetTermIO(nullptr);
 }
 
-TEST(DriverLife, SuspendAndResumeRepaintFromCopies) {
-  FakeTermIO io;
-  SetTermIO(&io);
-  TTopen();
-  TTSetUtf8(false);
+TEST_F(Driver, SuspendAndResumeRepaintFromCopies) {
   TTScolor(0x1E);
   TTStrWr("kept", 10, 20);
   TTSuspend();
@@ -190,13 +186,57 @@ TEST(DriverLife, SuspendAndResumeRepaintFromCopies) {
   EXPECT_TRUE(io.raw);
   EXPECT_NE(io.output.find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(io.output.find("\x1b[0;1;33;44mkept"), std::string::npos);
-  TTclose();
-  SetTermIO(nullptr);
 }
 
-// The program is killed while the terminal is raw: the handler puts it back
-// and the signal still ends the program.
+// A one-off command runs on the alternate screen: its output must still be
+// there after the resume, and the next drawing must not trust the copies,
+// the cursor position or the colour.
+TEST_F(Driver, SuspendKeepingScreenLeavesChildOutputUntilRedrawn) {
+  TTScolor(0x1E);
+  TTStrWr("kept", 10, 20);
+  io.output.clear();
+  TTSuspend(true);
+  EXPECT_FALSE(io.raw);
+  EXPECT_EQ(io.output, "") << "no screen switch, no colour reset, no cursor move";
+  TTResume();
+  EXPECT_TRUE(io.raw);
+  EXPECT_EQ(io.output.find("\x1b[?1049"), std::string::npos);
+  EXPECT_EQ(io.output.find("kept"), std::string::npos) << "the child's output is not painted over";
+  io.output.clear();
+  TTScolor(0x1E);
+  TTStrWr("kept", 10, 20);
+  EXPECT_EQ(io.output, "\x1b[0;1;33;44m\x1b[11;21Hkept");
+  TTclose();
+  EXPECT_NE(io.output.find("\x1b[?1049l"), std::string::npos) << "the screen is left at the end as usual";
+}
+
+// What a forked child sends to the terminal, and when it turns raw mode on
+// or off, written in order to its standard output for the parent to read.
+struct MarkedStdoutIO : FakeTermIO {
+  bool EnterRaw() override { return write(STDOUT_FILENO, "<raw>", 5) == 5; }
+  void LeaveRaw() override {
+    if (write(STDOUT_FILENO, "<cooked>", 8) < 0) _exit(3);
+  }
+  void Write(std::string_view b) override {
+    if (write(STDOUT_FILENO, b.data(), b.size()) < 0) _exit(3);
+  }
+};
+
+// Reads a pipe until every writer closed it, then closes it.
+std::string read_to_end(int fd) {
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+  close(fd);
+  return got;
+}
+
+// The program is killed while the terminal is raw, or while a child runs on
+// the alternate screen: the handler puts it back and the signal still ends
+// the program.
 TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
+  for (bool lent : {false, true})
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -204,34 +244,24 @@ TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       dup2(fds[1], STDOUT_FILENO);
-      struct MarkIO : FakeTermIO {
-        void LeaveRaw() override {
-          if (write(STDOUT_FILENO, "<cooked>", 8) < 0) _exit(3);
-        }
-        void Write(std::string_view b) override {
-          if (write(STDOUT_FILENO, b.data(), b.size()) < 0) _exit(3);
-        }
-      };
-      static MarkIO io;
+      static MarkedStdoutIO io;
       SetTermIO(&io);
       TTopen();
+      if (lent) TTSuspend(true);
       if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
       raise(sig);
       _exit(0);  // not reached
     }
     close(fds[1]);
-    std::string got;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
-    close(fds[0]);
+    const std::string got = read_to_end(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << sig;
     EXPECT_EQ(WTERMSIG(status), sig);
     size_t mark = got.find('|');
     ASSERT_NE(mark, std::string::npos);
-    EXPECT_EQ(got.substr(mark + 1), "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked>") << sig;
+    const std::string cooked = lent ? "" : "<cooked>";  // a lent screen is cooked already
+    EXPECT_EQ(got.substr(mark + 1), "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l" + cooked) << sig << lent;
   }
 }
 
@@ -255,53 +285,50 @@ TEST(DriverLife, EndOfInputEndsLikeAHangUp) {
 }
 
 // Ctrl-Z: the terminal is the shell's while the program is stopped, and
-// the program takes it back and redraws when it is continued.
+// the program takes it back and redraws when it is continued. Stopped while
+// a child runs on the lent screen, it gives back that screen as well and
+// lends it again, cooked, on the way back.
 TEST(DriverLife, StopGivesTerminalBackAndContinueTakesItAgain) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    struct MarkIO : FakeTermIO {
-      bool EnterRaw() override { return write(STDOUT_FILENO, "<raw>", 5) == 5; }
-      void LeaveRaw() override {
-        if (write(STDOUT_FILENO, "<cooked>", 8) < 0) _exit(3);
-      }
-      void Write(std::string_view b) override {
-        if (write(STDOUT_FILENO, b.data(), b.size()) < 0) _exit(3);
-      }
-    };
-    static MarkIO io;
-    SetTermIO(&io);
-    TTopen();
-    TTSetUtf8(false);
-    TTStrWr("Z", 0, 0);
-    if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
-    raise(SIGTSTP);
-    if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
-    TTRepaintIfDue();
-    _exit(0);
+  for (bool lent : {false, true}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      static MarkedStdoutIO io;
+      SetTermIO(&io);
+      TTopen();
+      TTSetUtf8(false);
+      TTStrWr("Z", 0, 0);
+      if (lent) TTSuspend(true);
+      if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
+      raise(SIGTSTP);
+      if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
+      if (lent) TTResume();
+      TTRepaintIfDue();
+      _exit(0);
+    }
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    kill(child, SIGCONT);
+    const std::string got = read_to_end(fds[0]);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    size_t stop = got.find('|');
+    ASSERT_NE(stop, std::string::npos);
+    std::string stopped = got.substr(stop + 1);
+    if (lent) {
+      EXPECT_EQ(stopped, "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l\x1b[?1049h|<raw>\x1b[?25h");
+      continue;
+    }
+    EXPECT_EQ(stopped.rfind("\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked><raw>\x1b[?1049h|", 0), 0u)
+        << stopped;
+    // The redraw puts the screen back, the "Z" in its corner included.
+    EXPECT_NE(stopped.find("\x1b[1;1H\x1b[0;37;40mZ\x1b[0;1;36;40m    "), std::string::npos) << stopped;
   }
-  close(fds[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-  ASSERT_TRUE(WIFSTOPPED(status));
-  kill(child, SIGCONT);
-  std::string got;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
-  close(fds[0]);
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  size_t stop = got.find('|');
-  ASSERT_NE(stop, std::string::npos);
-  std::string stopped = got.substr(stop + 1);
-  EXPECT_EQ(stopped.rfind("\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked><raw>\x1b[?1049h|", 0), 0u)
-      << stopped;
-  // The redraw puts the screen back, the "Z" in its corner included.
-  EXPECT_NE(stopped.find("\x1b[1;1H\x1b[0;37;40mZ\x1b[0;1;36;40m    "), std::string::npos) << stopped;
 }
 
 }  // namespace

@@ -152,14 +152,20 @@ TEST_F(ReaderE2E, PickReadNavigateRescanAndLeave) {
   t.keys({"C-Right"});  // the one reply: no list
   EXPECT_TRUE(shows(t, "2 of 3 |"));
 
-  // "!" runs one system command and shows what it returned.
+  // "!" runs one system command in a cleared screen; what it printed stays
+  // under the answer box until Ok, then the reader's screen comes back.
   t.type("!");
   EXPECT_TRUE(shows(t, "Enter system command to execute:"));
-  t.type("exit 3");
+  t.type("echo hello-from-sh; exit 3");
   t.keys({"Enter"});
   EXPECT_TRUE(shows(t, "System command returned 3"));
+  const std::string with_output = t.screen();
+  EXPECT_EQ(with_output.rfind("hello-from-sh\n", 0), 0u) << with_output;
+  EXPECT_EQ(with_output.find("Second message replies."), std::string::npos) << with_output;
   t.keys({"Enter"});
   EXPECT_TRUE(shows(t, "Second message replies."));
+  EXPECT_TRUE(shows(t, "2 of 3 |"));
+  EXPECT_EQ(t.screen().find("hello-from-sh"), std::string::npos) << t.screen();
 
   // Alt-O hands the terminal to an interactive command processor.
   t.keys({"M-o"});
