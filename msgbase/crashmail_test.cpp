@@ -12,8 +12,6 @@ namespace {
 
 using namespace testing_support;
 
-bool have_tosser() { return std::system("command -v crashmail >/dev/null 2>&1 && command -v crashwrite >/dev/null 2>&1") == 0; }
-
 class TossedMailTest : public BaseTest {
  protected:
   void SetUp() override {
@@ -38,17 +36,13 @@ class TossedMailTest : public BaseTest {
     prefs.close();
     write_file(dir_.file("text.txt"), "Hello there\nSecond line \xc3\xa4\n");
     before_ = time(nullptr);
-    run("crashwrite DIR " + root + "/pkt FROMNAME \"Alice Sender\" FROMADDR 2:250/200 TONAME \"Bob Receiver\" "
+    run_quietly("crashwrite DIR " + root + "/pkt FROMNAME \"Alice Sender\" FROMADDR 2:250/200 TONAME \"Bob Receiver\" "
         "TOADDR 2:250/100 SUBJECT \"Netmail subject\" TEXT " + root + "/text.txt");
-    run("crashwrite DIR " + root + "/pkt FROMNAME \"Carol Echo\" FROMADDR 2:250/200 TONAME All "
+    run_quietly("crashwrite DIR " + root + "/pkt FROMNAME \"Carol Echo\" FROMADDR 2:250/200 TONAME All "
         "SUBJECT \"Echo subject\" AREA TEST.ECHO ORIGIN \"Test origin\" TEXT " + root + "/text.txt");
-    run("crashmail SETTINGS " + root + "/cm.prefs TOSSDIR " + root + "/pkt NOSECURITY");
-    run("crashmail SETTINGS " + root + "/cm.prefs SCAN");  // leaves 1.msg as high-water mark
+    run_quietly("crashmail SETTINGS " + root + "/cm.prefs TOSSDIR " + root + "/pkt NOSECURITY");
+    run_quietly("crashmail SETTINGS " + root + "/cm.prefs SCAN");  // leaves 1.msg as high-water mark
     after_ = time(nullptr);
-  }
-
-  static void run(const std::string& command) {
-    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
   }
 
   // The tossed message (stored as 2.msg, after the high-water 1.msg) with its lines.
@@ -131,13 +125,13 @@ TEST_F(TossedMailTest, TosserExportsWhatWeWrite) {
   CurBase().MsgClose();
   ASSERT_EQ(m.msgnum, 3u);
 
-  run("crashmail SETTINGS " + dir_.path() + "/cm.prefs SCAN");
+  run_quietly("crashmail SETTINGS " + dir_.path() + "/cm.prefs SCAN");
   open_area();
   MessagePtr scanned = CurBase().ReadHeader(3, RD_HEADER_ONLY);
   ASSERT_TRUE(scanned);
   EXPECT_TRUE(scanned->attrib & ATTR_SENT);  // the tosser took it and marked it sent
   EXPECT_EQ(scanned->subject, "Written here");
-  run("grep -rqa 'Hello from us' " + dir_.path() + "/out");
+  run_quietly("grep -rqa 'Hello from us' " + dir_.path() + "/out");
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "msgbase/fido.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "core/normalc.h"
 #include "msgbase/test_support.h"
 #include "msgtext/date.h"
@@ -304,26 +301,6 @@ TEST_F(FidoTest, RewriteReplacesStoredMessageWhole) {
   EXPECT_EQ(read_file(dir_.file("1.msg")).substr(kFidoHeaderSize), "short\r\0"s);
   EXPECT_FALSE(exists(dir_.file("1.msg.tmp")));
 }
-
-// Makes writes past `limit` bytes per file fail, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    struct rlimit r = old_;
-    r.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  struct rlimit old_ {};
-  sighandler_t old_handler_;
-};
 
 TEST_F(FidoTest, FailedWritesLeaveNoPartialMessage) {
   put_msg(1, HeaderSpec{}, "original\r\0"s);

@@ -1,8 +1,5 @@
 #include "msgbase/quick.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "core/normalc.h"
 #include "msgbase/test_support.h"
 #include "msgtext/date.h"
@@ -356,26 +353,6 @@ TEST_F(QuickTest, UpdatesAndDeletesStoredMessages) {
   EXPECT_EQ(open_area(), 1u);
   EXPECT_EQ(QuickMsgDelete(5), 0);
 }
-
-// Makes writes past `limit` bytes per file fail, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    struct rlimit r = old_;
-    r.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  struct rlimit old_ {};
-  sighandler_t old_handler_;
-};
 
 TEST_F(QuickTest, FailedOrAbandonedWritesLeaveTheBaseAsItWas) {
   store(build_base(sample(), 6));

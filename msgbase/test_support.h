@@ -1,9 +1,14 @@
-// Helpers of the message-base tests: a temporary directory, whole-file I/O,
-// a current area made for one test, and a fixed time zone.
+// Helpers of the message-base tests and of the message-text tests above
+// them: a temporary directory, whole-file I/O, hand-made fixed fields, a
+// current area made for one test with the global settings and the time zone
+// put back afterwards, a file size limit that makes writes fail, and runs of
+// the tosser that the round-trip tests use.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,10 +26,11 @@ namespace tumek::testing_support {
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/tumek-msgbase-XXXXXX";
+    char tmpl[] = "/tmp/tumek-test-XXXXXX";
     path_ = mkdtemp(tmpl);
   }
   ~TempDir() {
+    // A test may have taken the write bit away; removal must still work.
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(path_, ec);
@@ -64,7 +70,45 @@ inline std::vector<std::string> read_all_lines(uint32_t n) {
   return lines;
 }
 
-// One area made current for the test; global settings restored afterwards.
+// Files may grow only to the limit while it is set, as on a full disk:
+// writes beyond it fail instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    set(limit);
+  }
+  ~FileSizeLimit() {
+    lift();
+    signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  void set(rlim_t limit) {
+    struct rlimit r = old_;
+    r.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  void lift() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  struct rlimit old_ {};
+  sighandler_t old_handler_;
+};
+
+// The tosser and its packet writer, for tests that skip without them.
+inline bool have_tosser() {
+  return std::system("command -v crashmail >/dev/null 2>&1 && command -v crashwrite >/dev/null 2>&1") == 0;
+}
+
+// Runs a shell command with its output discarded; a failure fails the test.
+inline void run_quietly(const std::string& command) {
+  ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+}
+
+// One area made current for the test; global settings and the time zone
+// (UTC while the test runs) restored afterwards.
 class BaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,7 +122,7 @@ class BaseTest : public ::testing::Test {
     string_vars.lastread_file = "lastread";
   }
   void TearDown() override {
-    CurBase().MsgClose();
+    if (!arealist.empty()) CurBase().MsgClose();
     message.reset();
     arealist.clear();
     switch_vars = saved_switches_;
@@ -88,6 +132,8 @@ class BaseTest : public ::testing::Test {
     tzset();
   }
 
+  // A Fido area keeps its directory in the area; a Hudson base is found
+  // through the global base path.
   MsgArea& make_area(int32_t base_kind, const std::string& path, uint32_t flags, int32_t board = 0) {
     arealist.clear();
     MsgArea a;

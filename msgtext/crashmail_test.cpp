@@ -19,15 +19,9 @@ namespace {
 using msgtext_test::AreaTest;
 using msgtext_test::texts;
 using msgtext_test::write_file;
+using testing_support::have_tosser;
+using testing_support::run_quietly;
 using Lines = std::vector<std::string>;
-
-bool have_tosser() {
-  return std::system("command -v crashmail >/dev/null 2>&1 && command -v crashwrite >/dev/null 2>&1") == 0;
-}
-
-void run(const std::string& command) {
-  ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
-}
 
 // A tosser's settings for one system under `root`, with its own address,
 // one link and the netmail and TEST.ECHO areas.
@@ -58,9 +52,9 @@ class Tosser : public AreaTest {
     write_prefs(root_, "2:250/100", "2:250/200", "2:250/300");
   }
   void toss(const std::string& root, const std::string& dir) {
-    run("crashmail SETTINGS " + root + "/cm.prefs TOSSDIR " + dir + " NOSECURITY");
+    run_quietly("crashmail SETTINGS " + root + "/cm.prefs TOSSDIR " + dir + " NOSECURITY");
   }
-  void scan(const std::string& root) { run("crashmail SETTINGS " + root + "/cm.prefs SCAN"); }
+  void scan(const std::string& root) { run_quietly("crashmail SETTINGS " + root + "/cm.prefs SCAN"); }
 
   std::string root_;
 };
@@ -70,9 +64,9 @@ TEST_F(Tosser, ReadsTossedMail) {
   std::filesystem::create_directory(pkt);
   write_file(dir_.path() + "/text.txt", "Hello there\n\tTabbed line\nUmlaut \xc3\xa4\n");
   const time_t before = time(nullptr);
-  run("crashwrite DIR " + pkt + " FROMNAME \"Alice Sender\" FROMADDR 1:1/1.2 TONAME \"Bob Receiver\" "
+  run_quietly("crashwrite DIR " + pkt + " FROMNAME \"Alice Sender\" FROMADDR 1:1/1.2 TONAME \"Bob Receiver\" "
       "TOADDR 2:250/100.5 SUBJECT \"Netmail subject\" TEXT " + dir_.path() + "/text.txt");
-  run("crashwrite DIR " + pkt + " FROMNAME \"Carol Echo\" FROMADDR 2:250/200 TONAME All "
+  run_quietly("crashwrite DIR " + pkt + " FROMNAME \"Carol Echo\" FROMADDR 2:250/200 TONAME All "
       "SUBJECT \"Echo subject\" AREA TEST.ECHO ORIGIN \"Test origin\" TEXT " + dir_.path() + "/text.txt");
   toss(root_, pkt);
   scan(root_);  // leaves 1.msg as the high-water record

@@ -1,14 +1,12 @@
-// Helpers of the message-text tests: a temporary Fido area made current,
-// hand-made message files, and the global settings put back afterwards.
+// Helpers of the message-text tests on top of the message-base ones: hand-made
+// message files, a Fido area (or a copy of the real Hudson base) made current
+// with the user's identity, and the further global settings put back.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,37 +14,14 @@
 #include "config/settings.h"
 #include "core/normalc.h"
 #include "msgbase/msgrec.h"
+#include "msgbase/test_support.h"
 #include "msgtext/ask.h"
 #include "msgtext/readmail.h"
 
 namespace tumek::msgtext_test {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/tumek-msgtext-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::read_file;
+using testing_support::write_file;
 
 // Header fields of a hand-made message file.
 struct FidoMsg {
@@ -59,18 +34,10 @@ struct FidoMsg {
   std::string text;  // raw bytes after the header; a zero byte is added
 };
 
-inline std::string le16(unsigned v) {
-  return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff)};
-}
-
-inline std::string fixed(const std::string& text, size_t width) {
-  std::string f = text.substr(0, width);
-  f.resize(width, '\0');
-  return f;
-}
-
 inline std::string fido_bytes(const FidoMsg& m) {
-  std::string h = fixed(m.from, 36) + fixed(m.to, 36) + fixed(m.subject, 72) + fixed(m.date, 20);
+  using testing_support::field;
+  using testing_support::le16;
+  std::string h = field(m.from, 36) + field(m.to, 36) + field(m.subject, 72) + field(m.date, 20);
   h += le16(0) + le16(m.dest_node) + le16(m.orig_node) + le16(0) + le16(m.orig_net) + le16(m.dest_net);
   h += std::string(8, '\0') + le16(0) + le16(m.attrib) + le16(0);
   return h + m.text + std::string(1, '\0');
@@ -83,22 +50,16 @@ inline std::vector<std::string> texts(const MessageRecord& msg) {
   return out;
 }
 
-// One Fido area made current for the test; global settings restored.
-class AreaTest : public ::testing::Test {
+// One Fido area made current for the test, the user "Ann Reader" at
+// 2:250/100; the settings readmsg and writemsg use are restored afterwards.
+class AreaTest : public testing_support::BaseTest {
  protected:
   void SetUp() override {
-    saved_switches_ = switch_vars;
-    saved_strings_ = string_vars;
+    BaseTest::SetUp();
     saved_alias_ = alias;
     saved_domains_ = domain_list;
     saved_gate_ = uucp_gate;
     saved_maxx_ = maxx;
-    const char* tz = getenv("TZ");
-    had_tz_ = tz != nullptr;
-    if (tz) saved_tz_ = tz;
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    string_vars.lastread_file = "lastread";
     string_vars.username = "Ann Reader";
     alias = {own_address()};
     maxx = 80;
@@ -106,20 +67,13 @@ class AreaTest : public ::testing::Test {
     ask_choice = nullptr;
   }
   void TearDown() override {
-    if (!arealist.empty()) CurBase().MsgClose();
-    message.reset();
-    arealist.clear();
-    switch_vars = saved_switches_;
-    string_vars = saved_strings_;
     alias = saved_alias_;
     domain_list = saved_domains_;
     uucp_gate = saved_gate_;
     maxx = saved_maxx_;
     ask_choice = nullptr;
     stripSoft = 0;
-    if (had_tz_) setenv("TZ", saved_tz_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    BaseTest::TearDown();
   }
 
   static NetAddress own_address() {
@@ -131,18 +85,11 @@ class AreaTest : public ::testing::Test {
     return a;
   }
 
+  // In the test's own directory unless `path` names another.
   MsgArea& make_area(uint32_t flags, const std::string& path = "") {
-    arealist.clear();
-    MsgArea a;
-    a.base_kind = BASE_FIDO;
-    a.area_flags = flags;
-    a.tag = "TEST";
-    a.path = path.empty() ? dir_.path() : path;
+    MsgArea& a = BaseTest::make_area(BASE_FIDO, path.empty() ? dir_.path() : path, flags);
     a.addr = own_address();
-    arealist.push_back(a);
-    switch_vars.current_area = 0;
-    switch_vars.area_count = 1;
-    return arealist[0];
+    return a;
   }
 
   // A copy of the real Hudson base of the fixtures, board 1 made current;
@@ -155,18 +102,9 @@ class AreaTest : public ::testing::Test {
       std::filesystem::copy_file(e.path(), target);
       std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
-    MsgArea& a = make_area(flags);
-    a.base_kind = BASE_HUDSON;
-    a.path.reset();
-    a.board = 1;
-    string_vars.quickbbs_path = dir_.path();
+    MsgArea& a = BaseTest::make_area(BASE_HUDSON, dir_.path(), flags, 1);
+    a.addr = own_address();
     return true;
-  }
-
-  uint32_t open_area() {
-    MsgArea& a = CurArea();
-    a.msg_count = CurBase().AreaOpen(a);
-    return a.msg_count;
   }
 
   void put(uint32_t number, const FidoMsg& m) {
@@ -180,16 +118,10 @@ class AreaTest : public ::testing::Test {
     return readmsg(1);
   }
 
-  TempDir dir_;
-
  private:
-  SwitchVars saved_switches_;
-  StringVars saved_strings_;
   std::vector<NetAddress> saved_alias_, saved_domains_;
   NetAddress saved_gate_;
   int saved_maxx_ = 80;
-  std::string saved_tz_;
-  bool had_tz_ = false;
 };
 
 }  // namespace tumek::msgtext_test

@@ -1,8 +1,6 @@
 #include "msgtext/writemail.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <regex>
@@ -22,6 +20,7 @@ using msgtext_test::FidoMsg;
 using msgtext_test::read_file;
 using msgtext_test::texts;
 using msgtext_test::write_file;
+using testing_support::FileSizeLimit;
 using Lines = std::vector<std::string>;
 
 NetAddress addr(int zone, int net, int node, int point = 0, std::optional<std::string> domain = std::nullopt) {
@@ -315,27 +314,6 @@ TEST_F(WriteMsg, HeaderFailureRetryThenCancel) {
   ask_choice = nullptr;
   EXPECT_EQ(writemsg(*m), 0);
 }
-
-// Files may grow only to `limit` bytes while it is set: writes beyond fail.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    set(limit);
-  }
-  ~FileSizeLimit() { lift(); signal(SIGXFSZ, old_handler_); }
-  void set(rlim_t limit) {
-    rlimit l = old_;
-    l.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  void lift() { setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
 
 FileSizeLimit* active_limit = nullptr;
 
