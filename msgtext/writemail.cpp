@@ -14,6 +14,7 @@
 #include "core/strextra.h"
 #include "msgtext/ask.h"
 #include "msgtext/date.h"
+#include "msgtext/reflow.h"
 
 namespace tumek {
 namespace {
@@ -309,14 +310,8 @@ void deleteCrapLine(TextLine* line) {
 }
 
 TextLine* InsertAfter(TextLine* line, std::string_view text) {
-  auto* fresh = new TextLine;
+  TextLine* fresh = InsertLine(line);
   fresh->text = std::string(text);
-  if (line) {
-    fresh->prev = line;
-    fresh->next = line->next;
-    if (line->next) line->next->prev = fresh;
-    line->next = fresh;
-  }
   return fresh;
 }
 
