@@ -280,7 +280,7 @@ std::vector<Thread> club_chat() {
         {kUserName, kPete, "",
          {"Hi Pete,", "@q0", "Will it be on the same number, or does the club get a new one?"}, 3, false, 30},
         {kPete, kUserName, "",
-         {"@q0", "A new number; it is announced in the club news as soon as the line works.", "Pete"}, 4, false,
+         {"@q1", "A new number; it is announced in the club news as soon as the line works.", "Pete"}, 4, false,
          6}}},
       {39,
        {{kAnna, "All", "Soldering irons",
@@ -296,7 +296,7 @@ std::vector<Thread> club_chat() {
           "Bj\x94rn"},
          0, false, 3},
         {kAnna, "", "",
-         {"@q0", "@q1", "Thank you, that makes sense. Which tip do you use for the small stuff?", "Anna"}, 1, false,
+         {"@q0", "Thank you, that makes sense. Which tip do you use for the small stuff?", "Anna"}, 1, false,
          26},
         {kJuergen, kAnna, "",
          {"@q0",
@@ -321,7 +321,7 @@ std::vector<Thread> club_chat() {
          {"@q1", "That would be wonderful, thank you! I bring the disks that need copying.", "Sarah"}, 2, false,
          7},
         {kAnna, kSarah, "",
-         {"@q0", "Clean the heads before you start, old drives collect a lot of dust.", "Anna"}, 3, false, 17}}},
+         {"@q0", "Clean the heads before you start, old drives collect a lot of dust.", "Anna"}, 0, false, 31}}},
       {27,
        {{kRuth, "All", "Pizza after the meeting?",
          {"Shall we go for a pizza after the meeting on Thursday? The place at the corner is open until "
@@ -356,7 +356,7 @@ std::vector<Thread> club_chat() {
           "An old laptop with a monochrome screen and a desktop that is far too loud. I will bring the laptop."},
          2, false, 3},
         {kUserName, kLena, "",
-         {"Hello Lena,", "@q0", "Thank you, I will be there at seven."}, 1, false, 20}}},
+         {"Hello Lena,", "@q1", "Thank you, I will be there at seven."}, 1, false, 20}}},
       {20,
        {{kBjoern, "All", "Caf\x82 at the harbour",
          {"The new caf\x82 at the harbour has free power sockets and a good table by the window. Perfect for an "
@@ -392,7 +392,10 @@ std::vector<Thread> club_chat() {
          -1},
         {kTom, "", "", {"@q0", "Faster, no. Louder, certainly.", "Tom"}, 0, false, 5},
         {kUserName, kAnna, "",
-         {"Hi Anna,", "@q0", "About 55 here, but only when nobody is watching."}, 0, false, 28}}},
+         {"Hi Anna,", "@q0", "About 55 here, but only when nobody is watching."}, 0, false, 28},
+        {kAnna, kUserName, "",
+         {"@q1", "Nobody watching does not count! Come to the next meeting and type against me.", "Anna"}, 2,
+         false, 9}}},
   };
 }
 

@@ -125,7 +125,7 @@ TEST_F(MakeDemoHudson, WritesTwoBoardsTheReaderReads) {
   const std::vector<Board> boards = read_boards(dir_.path(), user);
   ASSERT_EQ(boards.size(), 2u);
   EXPECT_EQ(boards[0].messages.size(), 26u);
-  EXPECT_EQ(boards[1].messages.size(), 37u);
+  EXPECT_EQ(boards[1].messages.size(), 38u);
   EXPECT_EQ(boards[0].lastread, 22u);
   EXPECT_EQ(boards[1].lastread, 20u);
 
