@@ -24,9 +24,11 @@ release: deps
 	cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMEK_TESTS=OFF
 	cmake --build $(BUILD)/release -j $(JOBS)
 
+# The reader's status 1-31 only says which kinds of area got new mail (for
+# a tosser), so it does not fail the demo.
 demo: release
 	tools/make_demo.sh $(BUILD)/demo $(BUILD)/release/app/tumek
-	cd $(BUILD)/demo && exec ../release/app/tumek -ctumek.cfg
+	cd $(BUILD)/demo && { ../release/app/tumek -ctumek.cfg; s=$$?; [ $$s -lt 32 ] || exit $$s; }
 
 test: deps
 	cmake -S . -B $(BUILD)/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTUMEK_SANITIZE=ON
