@@ -190,10 +190,12 @@ bool write_info(const Info& i) {
 }
 
 // Length-prefixed string of a field; a length beyond the field is cut.
-std::string pascal_text(const uint8_t* p, size_t width) {
+std::string_view pascal_view(const uint8_t* p, size_t width) {
   size_t len = std::min<size_t>(p[0], width - 1);
-  return std::string(reinterpret_cast<const char*>(p + 1), len);
+  return std::string_view(reinterpret_cast<const char*>(p + 1), len);
 }
+
+std::string pascal_text(const uint8_t* p, size_t width) { return std::string(pascal_view(p, width)); }
 
 void put_pascal_text(uint8_t* p, size_t width, std::string_view text) {
   std::memset(p, 0, width);
@@ -250,6 +252,16 @@ bool write_index_at(uint32_t record, int32_t number, int32_t brd) {
   return write_at(files.idx.get(), b, sizeof b, static_cast<off_t>(record) * kHudsonIndexSize);
 }
 
+// The post date and time fields as one text, "MM-DD-YY HH:MM".
+std::string date_and_time(const Header& h) {
+  std::string_view date = pascal_view(h.data() + kPostDate, kDateWidth);
+  std::string_view time = pascal_view(h.data() + kPostTime, kTimeWidth);
+  std::string text;
+  text.reserve(date.size() + 1 + time.size());
+  text.append(date).append(1, ' ').append(time);
+  return text;
+}
+
 void fill_record(MessageRecord& msg, const Header& h) {
   msg.msgnum = get16(h.data() + kNumber);
   msg.to_addr.zone = h[kDestZone];
@@ -262,8 +274,7 @@ void fill_record(MessageRecord& msg, const Header& h) {
   msg.to_name = pascal_text(h.data() + kTo, kNameWidth);
   msg.from_name = pascal_text(h.data() + kFrom, kNameWidth);
   msg.subject = pascal_text(h.data() + kSubject, kSubjectWidth);
-  msg.date_written = parsedate(pascal_text(h.data() + kPostDate, kDateWidth) + " " +
-                               pascal_text(h.data() + kPostTime, kTimeWidth));
+  msg.date_written = parsedate(date_and_time(h));
   MsgAttributes a = 0;
   for (const auto& m : kAttrMap) {
     if (h[m.offset] & m.bit) a |= m.attribute;
@@ -486,19 +497,21 @@ MessagePtr QuickMsgReadHeader(uint32_t msgn, int /*mode*/) {
   if (!hdr_window.reaches(files.hdr.get(), (static_cast<off_t>(record) + 1) * static_cast<off_t>(kHudsonHeaderSize))) {
     return nullptr;
   }
-  Header h{};
-  if (!read_header_at(record, h)) return nullptr;
-  uint32_t first = get16(h.data() + kStartBlock), blocks = get16(h.data() + kBlockCount);
+  size_t have = 0;
+  const uint8_t* h =
+      hdr_window.view(files.hdr.get(), kHudsonHeaderSize, static_cast<off_t>(record) * kHudsonHeaderSize, have);
+  if (have != kHudsonHeaderSize) return nullptr;
+  uint32_t first = get16(h + kStartBlock), blocks = get16(h + kBlockCount);
   if (!txt_window.reaches(files.txt.get(), static_cast<off_t>(first + blocks) * static_cast<off_t>(kHudsonBlockSize))) {
     return nullptr;
   }
   if (h[kMsgAttr] & QA_DELETED) return nullptr;
-  header = h;
+  std::memcpy(header.data(), h, kHudsonHeaderSize);
   position = record;
   start = first;
   count = blocks;
-  auto msg = std::make_unique<MessageRecord>();
-  fill_record(*msg, h);
+  MessagePtr msg(new MessageRecord);  // every member has its initializer; no need to zero the whole first
+  fill_record(*msg, header);
   return msg;
 }
 
