@@ -11,8 +11,10 @@
 // Environment: DEMO_NOW, seconds since 1970 of the newest message (default
 // now), as for the rest of the demo.
 //
-// Texts are CP437: 81 hex u-umlaut, 82 e-acute, 84 a-umlaut, 94 o-umlaut,
-// 9C pound sign, E1 sharp s, F8 degree sign; B3..DA draw boxes.
+// Texts are CP437: 81 hex u-umlaut, 82 e-acute, 84 a-umlaut, 8A e-grave,
+// 94 o-umlaut, 96 u-circumflex, 9C pound sign, E1 sharp s, F8 degree
+// sign; B3..DA draw boxes.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -481,11 +482,6 @@ std::vector<std::string> message_lines(const Post& post, const Post* parent, con
 }
 
 // ---------------------------------------------------------------- writing
-
-struct Written {
-  std::string msgid;
-  std::string author;
-};
 
 struct Base {
   std::string user;
