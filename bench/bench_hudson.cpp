@@ -1,12 +1,16 @@
 // Scanning one board of a Hudson base and reading all its messages, as a
-// ratio to reading the base's files sequentially once. Arguments: messages
-// in the base, boards they are spread over (round robin). Filter with
-// --benchmark_filter=/1000/ for a quick run.
+// ratio to reading the base's files sequentially once (the counter
+// ratio_to_sequential, both measured in the same run as process CPU time:
+// on a shared machine the wall clock mostly measures the other processes).
+// Arguments: messages in the base, boards they are spread over (round
+// robin). Filter with --benchmark_filter=/1000/ for a quick run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -107,19 +111,39 @@ struct Bases {
 };
 Bases bases;
 
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void read_files_once(const std::string& dir, std::vector<char>& buf) {
+  size_t total = 0;
+  for (const char* name : kFiles) {
+    int fd = open((dir + "/" + name).c_str(), O_RDONLY);
+    ssize_t n;
+    while ((n = read(fd, buf.data(), buf.size())) > 0) total += static_cast<size_t>(n);
+    close(fd);
+  }
+  benchmark::DoNotOptimize(total);
+}
+
+// The floor: the best of a few sequential passes.
+double best_sequential_seconds(const std::string& dir) {
+  std::vector<char> buf(1 << 16);
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const double t0 = cpu_seconds();
+    read_files_once(dir, buf);
+    best = std::min(best, cpu_seconds() - t0);
+  }
+  return best;
+}
+
 void BM_SequentialFiles(benchmark::State& state) {
   const std::string& dir = bases.get(state.range(0), state.range(1));
   std::vector<char> buf(1 << 16);
-  for (auto _ : state) {
-    size_t total = 0;
-    for (const char* name : kFiles) {
-      int fd = open((dir + "/" + name).c_str(), O_RDONLY);
-      ssize_t n;
-      while ((n = read(fd, buf.data(), buf.size())) > 0) total += static_cast<size_t>(n);
-      close(fd);
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) read_files_once(dir, buf);
 }
 
 void BM_QuickBoardReadAll(benchmark::State& state) {
@@ -131,7 +155,10 @@ void BM_QuickBoardReadAll(benchmark::State& state) {
   arealist.push_back(a);
   switch_vars.current_area = 0;
   string_vars.quickbbs_path = dir;
+  const double floor = best_sequential_seconds(dir);
+  double total = 0;
   for (auto _ : state) {
+    const double t0 = cpu_seconds();
     MsgArea& area = CurArea();
     uint32_t count = QuickMsgAreaOpen(area);
     size_t bytes = 0;
@@ -144,8 +171,11 @@ void BM_QuickBoardReadAll(benchmark::State& state) {
       while (auto line = QuickMsgReadText(n)) bytes += line->size();
     }
     benchmark::DoNotOptimize(bytes);
+    total += cpu_seconds() - t0;
   }
   QuickCloseFiles();
+  state.counters["sequential_ms"] = floor * 1000;
+  state.counters["ratio_to_sequential"] = total / static_cast<double>(state.iterations()) / floor;
 }
 
 }  // namespace

@@ -25,16 +25,25 @@ class Tokens {
   explicit Tokens(std::string_view text) : text_(text) {}
 
   std::optional<std::string_view> next(std::string_view separators) {
-    while (pos_ < text_.size() && separators.find(text_[pos_]) != std::string_view::npos) ++pos_;
+    while (pos_ < text_.size() && is_separator(text_[pos_], separators)) ++pos_;
     if (pos_ >= text_.size()) return std::nullopt;
-    size_t end = text_.find_first_of(separators, pos_);
-    if (end == std::string_view::npos) end = text_.size();
+    size_t end = pos_;
+    while (end < text_.size() && !is_separator(text_[end], separators)) ++end;
     std::string_view token = text_.substr(pos_, end - pos_);
     pos_ = end < text_.size() ? end + 1 : end;
     return token;
   }
 
  private:
+  // Separator sets are one or two characters: a plain loop beats a library
+  // search per character of the date.
+  static bool is_separator(char c, std::string_view separators) {
+    for (char s : separators) {
+      if (c == s) return true;
+    }
+    return false;
+  }
+
   std::string_view text_;
   size_t pos_ = 0;
 };
