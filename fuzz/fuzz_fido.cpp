@@ -1,40 +1,19 @@
 // Fuzzes the Fido base with arbitrary message and last-read files: open the
 // area, read every header in each mode and every line of text.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "fuzz/fuzz_support.h"
 #include "msgbase/fido.h"
-
-namespace {
-
-std::string scratch_dir() {
-  static std::string dir = [] {
-    std::string templ = "/tmp/fuzz-fido-XXXXXX";
-    if (!mkdtemp(templ.data())) abort();
-    return templ;
-  }();
-  return dir;
-}
-
-void write_file(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
-}
-
-}  // namespace
 
 // Input: 4 bytes of last-read file, then the message file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tumek;
-  const std::string dir = scratch_dir();
+  using fuzz_support::write_file;
+  const std::string dir = fuzz_support::scratch_dir("fido");
   size_t lastread = size < 4 ? size : 4;
   write_file(dir + "/lastread", data, lastread);
   write_file(dir + "/1.msg", data + lastread, size - lastread);

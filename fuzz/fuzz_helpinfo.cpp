@@ -2,46 +2,18 @@
 // the same bytes taken as a help source (its output must index every topic).
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "help/helpfile.h"
 
 namespace {
 
-std::string scratch_dir() {
-  static std::string dir = [] {
-    std::string templ = "/tmp/fuzz-helpinfo-XXXXXX";
-    if (!mkdtemp(templ.data())) abort();
-    return templ;
-  }();
-  return dir;
-}
-
 FILE* null_stream() {
   static FILE* f = fopen("/dev/null", "w");
   return f;
-}
-
-void write_file(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
-}
-
-std::string read_file(const std::string& path) {
-  std::string bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  fclose(f);
-  return bytes;
 }
 
 uint32_t u32_at(const std::string& b, size_t at) {
@@ -65,9 +37,11 @@ void check_compiled(const std::string& source, const std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string input = scratch_dir() + "/input";
-  const std::string output = scratch_dir() + "/output";
-  write_file(input, data, size);
+  using fuzz_support::read_file;
+  const std::string& dir = fuzz_support::scratch_dir("helpinfo");
+  const std::string input = dir + "/input";
+  const std::string output = dir + "/output";
+  fuzz_support::write_file(input, data, size);
 
   char mode_hi[] = "-hi";
   char* hi_argv[] = {mode_hi, const_cast<char*>(input.c_str()), nullptr};

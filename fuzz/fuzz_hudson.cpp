@@ -1,42 +1,21 @@
 // Fuzzes the Hudson base with arbitrary base files: scan a board, read every
 // header and every line of text.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "fuzz/fuzz_support.h"
 #include "msgbase/quick.h"
-
-namespace {
-
-std::string scratch_dir() {
-  static std::string dir = [] {
-    std::string templ = "/tmp/fuzz-hudson-XXXXXX";
-    if (!mkdtemp(templ.data())) abort();
-    return templ;
-  }();
-  return dir;
-}
-
-void write_file(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
-}
-
-}  // namespace
 
 // Input: board byte, then five 2-byte lengths (lastread, info, idx, hdr,
 // toidx), those files' bytes, and the rest as msgtxt.bbs.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tumek;
+  using fuzz_support::write_file;
   if (size < 11) return 0;
-  const std::string dir = scratch_dir();
+  const std::string dir = fuzz_support::scratch_dir("hudson");
   static const char* const names[] = {"lastread.bbs", "msginfo.bbs", "msgidx.bbs", "msghdr.bbs", "msgtoidx.bbs"};
   size_t pos = 11;
   for (int i = 0; i < 5; ++i) {

@@ -6,24 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "fuzz/fuzz_support.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/readmail.h"
 
 namespace {
 
-const std::string& area_dir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/fuzz-readmsg-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
+const std::string& area_dir() { return fuzz_support::scratch_dir("readmsg"); }
 
 constexpr uint32_t kAreaKinds[] = {tumek::AREA_ECHOMAIL, tumek::AREA_NETMAIL, tumek::AREA_UUCP,
                                    tumek::AREA_NEWS, tumek::AREA_LOCAL};
@@ -56,10 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   set_up(data[0]);
   const std::string file = area_dir() + "/1.msg";
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  }
+  fuzz_support::write_file(file, data + 1, size - 1);
   MsgArea& area = CurArea();
   area.msg_count = CurBase().AreaOpen(area);
   MessagePtr msg = readmsg(1);

@@ -1,19 +1,15 @@
 // Fuzzes the squish configuration reader.
 #include <cstdint>
 #include <sstream>
-#include <string>
 
 #include "config/area.h"
-#include "config/cfgout.h"
 #include "config/config.h"
 #include "config/settings.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tumek;
-  reset_configuration();
-  set_config_output(nullptr);
-  alias.push_back(parsenode("2:250/100@fidonet"));
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  std::istringstream in = fuzz_support::fresh_config_input(data, size);
   check_squish_stream(in);
   for (const auto& a : arealist) {
     if (!a.path) __builtin_trap();
