@@ -1,7 +1,6 @@
 // Text normaliser and rotation.
 #include "core/normalc.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -64,12 +63,11 @@ size_t map_bytes(const unsigned char* in, size_t n, char* out, const ByteMap& m)
 // local arrays lets the compiler do each step on many bytes at once.
 constexpr size_t kChunk = 32;
 
-// A byte that is neither dropped nor changed, to fill a short last chunk.
-constexpr unsigned char kFiller = 'a';
-
 bool chunk_drops(const unsigned char* c, unsigned char strip) {
   unsigned char any = 0;
-  for (size_t j = 0; j < kChunk; ++j) any |= static_cast<unsigned char>((c[j] == '\n') | (strip & (c[j] == kSoftReturn)));
+  for (size_t j = 0; j < kChunk; ++j) {
+    any |= static_cast<unsigned char>((c[j] == '\n') | (strip & (c[j] == kSoftReturn)));
+  }
   return any != 0;
 }
 
@@ -93,18 +91,6 @@ size_t plain_chunk(const unsigned char* p, char* out, unsigned char strip, const
   return kChunk;
 }
 
-// The same for the last `n` (< kChunk) bytes, padded to a chunk.
-size_t plain_tail(const unsigned char* p, size_t n, char* out, unsigned char strip, const ByteMap& map) {
-  unsigned char c[kChunk];
-  std::memset(c, kFiller, kChunk);
-  for (size_t j = 0; j < n; ++j) c[j] = p[j];
-  if (chunk_drops(c, strip)) return map_bytes(c, n, out, map);
-  char done[kChunk];
-  chunk_line_ends(c, done);
-  for (size_t j = 0; j < n; ++j) out[j] = done[j];
-  return n;
-}
-
 }  // namespace
 
 char handle_rot(char c) { return rotate(rot13, c); }
@@ -118,7 +104,7 @@ size_t normalize_into(std::string_view in, char* out) {
   size_t i = 0, o = 0;
   if (mode != 0) return map_bytes(p, n, out, map);
   for (; i + kChunk <= n; i += kChunk) o += plain_chunk(p + i, out + o, strip, map);
-  return o + plain_tail(p + i, n - i, out + o, strip, map);
+  return o + map_bytes(p + i, n - i, out + o, map);
 }
 
 void normalize_append(std::string& out, std::string_view in) {

@@ -34,6 +34,9 @@ enum : size_t {
 constexpr size_t kNameWidth = 36, kSubjectWidth = 72, kDateWidth = 20;
 
 std::vector<uint32_t> msgarr;
+// True while msgarr strictly ascends (always after a scan; a new message
+// file may take a lower number), so that a stored number is found by halving.
+bool msgarr_ascending = true;
 UniqueFd fp;
 
 // Text reader: normalized data not yet handed out, and where the file goes on.
@@ -141,6 +144,7 @@ void scan_area(const std::string& dir) {
   }
   ::closedir(d);
   std::sort(msgarr.begin(), msgarr.end());
+  msgarr_ascending = std::adjacent_find(msgarr.begin(), msgarr.end()) == msgarr.end();
 }
 
 void fill_header(MessageRecord& msg, const uint8_t* h, int mode) {
@@ -231,6 +235,7 @@ int write_new(MessageRecord& msg, int mode, const std::string& dir) {
   int fd = create_new_file(dir, number);
   if (fd < 0) return kWriteFailed;
   fp.reset(fd);
+  msgarr_ascending = msgarr_ascending && (msgarr.empty() || msgarr.back() < number);
   msgarr.push_back(number);
   writer = Writer{.active = true, .is_new = true, .number = number,
                   .final_path = message_path(dir, number), .temp_path = {}, .pos = 0};
@@ -472,8 +477,9 @@ int FidoMsgClose() {
 
 uint32_t FidoUidToMsgn(uint32_t msgnum) {
   if (msgnum == 0) return 0;
-  auto it = std::find(msgarr.begin(), msgarr.end(), msgnum);
-  return it == msgarr.end() ? 0 : static_cast<uint32_t>(it - msgarr.begin()) + 1;
+  auto it = msgarr_ascending ? std::lower_bound(msgarr.begin(), msgarr.end(), msgnum)
+                             : std::find(msgarr.begin(), msgarr.end(), msgnum);
+  return it == msgarr.end() || *it != msgnum ? 0 : static_cast<uint32_t>(it - msgarr.begin()) + 1;
 }
 
 uint32_t FidoMsgnToUid(uint32_t msgn) {

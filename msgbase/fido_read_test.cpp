@@ -1,5 +1,6 @@
-// The Fido text reader around the first block, which comes in the same read
-// as the header.
+// Reading a Fido area: the text reader around the first block, which comes
+// in the same read as the header, and stored numbers turned into message
+// numbers.
 #include "core/normalc.h"
 #include "msgbase/fido.h"
 #include "msgbase/test_support.h"
@@ -63,6 +64,28 @@ TEST_F(FidoFirstBlockTest, BlockReadAheadStaysWithItsMessage) {
   EXPECT_EQ(read_all_lines(2), (std::vector<std::string>{"two\n", ""}));
   ASSERT_TRUE(FidoMsgReadHeader(1, RD_WITH_TEXT));
   EXPECT_EQ(read_all_lines(1), (std::vector<std::string>{"one\n", ""}));
+}
+
+// A new message may take a number below the highest; numbers are then
+// still found, before and after it.
+TEST_F(FidoFirstBlockTest, StoredNumbersFoundInAnyOrder) {
+  put_msg(5, "Five", "");
+  put_msg(10, "Ten", "");
+  open_area();
+  EXPECT_EQ(FidoUidToMsgn(5), 1u);
+  EXPECT_EQ(FidoUidToMsgn(10), 2u);
+  EXPECT_EQ(FidoUidToMsgn(7), 0u);
+  EXPECT_EQ(FidoUidToMsgn(11), 0u);
+  MessageRecord m;
+  clearmsg(m);
+  m.flags = MSG_NEW;
+  m.msgnum = 3;
+  ASSERT_EQ(FidoMsgWriteHeader(m, WR_HEADER_ONLY), kWriteOk);
+  ASSERT_EQ(m.msgnum, 3u);
+  EXPECT_EQ(FidoUidToMsgn(3), 3u);
+  EXPECT_EQ(FidoUidToMsgn(5), 1u);
+  EXPECT_EQ(FidoUidToMsgn(10), 2u);
+  EXPECT_EQ(FidoUidToMsgn(4), 0u);
 }
 
 }  // namespace

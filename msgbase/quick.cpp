@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "config/settings.h"
 #include "core/normalc.h"
@@ -510,7 +511,8 @@ MessagePtr QuickMsgReadHeader(uint32_t msgn, int /*mode*/) {
   position = record;
   start = first;
   count = blocks;
-  MessagePtr msg(new MessageRecord);  // every member has its initializer; no need to zero the whole first
+  // Every member has its initializer: the record need not be zeroed first.
+  MessagePtr msg = std::make_unique_for_overwrite<MessageRecord>();
   fill_record(*msg, header);
   return msg;
 }
