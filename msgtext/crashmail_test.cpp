@@ -56,6 +56,19 @@ class Tosser : public AreaTest {
   }
   void scan(const std::string& root) { run_quietly("crashmail SETTINGS " + root + "/cm.prefs SCAN"); }
 
+  // Makes `m` a new message from the user, numbered after the last one of
+  // the area.
+  static void start_message_from_us(MessageRecord& m, const std::string& to, const std::string& subject) {
+    clearmsg(m);
+    m.flags = MSG_NEW;
+    m.msgnum = CurBase().MsgnToUid(CurArea().msg_count) + 1;
+    m.from_name = "Ann Reader";
+    m.to_name = to;
+    m.subject = subject;
+    m.date_written = time(nullptr);
+    m.from_addr = own_address();
+  }
+
   std::string root_;
 };
 
@@ -118,14 +131,7 @@ TEST_F(Tosser, WhatWeWriteTravels) {
   make_area(AREA_ECHOMAIL, root_ + "/echo");
   open_area();
   MessageRecord echo;
-  clearmsg(echo);
-  echo.flags = MSG_NEW;
-  echo.msgnum = CurBase().MsgnToUid(CurArea().msg_count) + 1;
-  echo.from_name = "Ann Reader";
-  echo.to_name = "All";
-  echo.subject = "From us";
-  echo.date_written = time(nullptr);
-  echo.from_addr = own_address();
+  start_message_from_us(echo, "All", "From us");
   echo.text = InsertAfter(nullptr, "First paragraph that is");
   InsertAfter(InsertAfter(echo.text, "wrapped.\n"), "Second.\n");
   ASSERT_EQ(writemsg(echo), 1);
@@ -134,14 +140,7 @@ TEST_F(Tosser, WhatWeWriteTravels) {
   make_area(AREA_NETMAIL, root_ + "/net");
   open_area();
   MessageRecord net;
-  clearmsg(net);
-  net.flags = MSG_NEW;
-  net.msgnum = CurBase().MsgnToUid(CurArea().msg_count) + 1;
-  net.from_name = "Ann Reader";
-  net.to_name = "Carol Echo";
-  net.subject = "Private";
-  net.date_written = time(nullptr);
-  net.from_addr = own_address();
+  start_message_from_us(net, "Carol Echo", "Private");
   net.to_addr = own_address();
   net.to_addr.node = 200;
   net.text = InsertAfter(nullptr, "Netmail text.\n");

@@ -204,12 +204,11 @@ void TakeTerminal() {
   Flush();
 }
 
+// Also when the screen is lent to a child: the alternate screen is left.
 void GiveTerminalBack() {
   Flush();
-  if (!terminal_changed) return;
-  GetTermIO().Write(full_screen_on ? kLeaveFull : kLeaveKeys);
-  GetTermIO().LeaveRaw();
-  terminal_changed = 0;
+  if (!terminal_changed && !screen_lent) return;
+  TTRestoreNow();
   cursor_shown = true;
   color_known = false;
   phys_row = phys_col = -1;

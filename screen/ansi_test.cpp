@@ -206,8 +206,10 @@ TEST_F(Driver, SuspendKeepingScreenLeavesChildOutputUntilRedrawn) {
   TTScolor(0x1E);
   TTStrWr("kept", 10, 20);
   EXPECT_EQ(io.output, "\x1b[0;1;33;44m\x1b[11;21Hkept");
+  TTSuspend(true);
+  io.output.clear();
   TTclose();
-  EXPECT_NE(io.output.find("\x1b[?1049l"), std::string::npos) << "the screen is left at the end as usual";
+  EXPECT_EQ(io.output, "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l") << "closed while lent: the screen is still left";
 }
 
 // What a forked child sends to the terminal, and when it turns raw mode on
