@@ -224,6 +224,27 @@ struct MarkedStdoutIO : FakeTermIO {
   }
 };
 
+// Forks a child whose terminal is a MarkedStdoutIO, opened, writing into a
+// pipe. Gives the child's pid (0 in the child, -1 on failure) and, in the
+// parent, the reading end of the pipe.
+pid_t fork_with_marked_terminal(int* read_fd) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    static MarkedStdoutIO io;
+    SetTermIO(&io);
+    TTopen();
+    TTSetUtf8(false);
+    return 0;
+  }
+  close(fds[1]);
+  *read_fd = fds[0];
+  return child;
+}
+
 // Reads a pipe until every writer closed it, then closes it.
 std::string read_to_end(int fd) {
   std::string got;
@@ -240,22 +261,16 @@ std::string read_to_end(int fd) {
 TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
   for (bool lent : {false, true})
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
+    int out = -1;
+    const pid_t child = fork_with_marked_terminal(&out);
     ASSERT_GE(child, 0);
     if (child == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      static MarkedStdoutIO io;
-      SetTermIO(&io);
-      TTopen();
       if (lent) TTSuspend(true);
       if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
       raise(sig);
       _exit(0);  // not reached
     }
-    close(fds[1]);
-    const std::string got = read_to_end(fds[0]);
+    const std::string got = read_to_end(out);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << sig;
@@ -292,16 +307,10 @@ TEST(DriverLife, EndOfInputEndsLikeAHangUp) {
 // lends it again, cooked, on the way back.
 TEST(DriverLife, StopGivesTerminalBackAndContinueTakesItAgain) {
   for (bool lent : {false, true}) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
+    int out = -1;
+    const pid_t child = fork_with_marked_terminal(&out);
     ASSERT_GE(child, 0);
     if (child == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      static MarkedStdoutIO io;
-      SetTermIO(&io);
-      TTopen();
-      TTSetUtf8(false);
       TTStrWr("Z", 0, 0);
       if (lent) TTSuspend(true);
       if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
@@ -311,12 +320,11 @@ TEST(DriverLife, StopGivesTerminalBackAndContinueTakesItAgain) {
       TTRepaintIfDue();
       _exit(0);
     }
-    close(fds[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
     ASSERT_TRUE(WIFSTOPPED(status));
     kill(child, SIGCONT);
-    const std::string got = read_to_end(fds[0]);
+    const std::string got = read_to_end(out);
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     size_t stop = got.find('|');
