@@ -1,11 +1,15 @@
 // Opening a Fido area, as a ratio to a plain readdir pass over the same
-// directory (the floor: the scan must see every entry once). Sizes are the
-// benchmark arguments; filter with --benchmark_filter=/10000 for a quick run.
+// directory (the floor: the scan must see every entry once). The counter
+// ratio_to_readdir compares process CPU times taken in the same run. Sizes
+// are the benchmark arguments; filter with --benchmark_filter=/10000 for a
+// quick run.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -54,28 +58,51 @@ void use_area(const std::string& dir) {
   string_vars.lastread_file = "lastread";
 }
 
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void read_directory(const std::string& dir) {
+  size_t entries = 0;
+  DIR* d = opendir(dir.c_str());
+  while (const struct dirent* e = readdir(d)) {
+    benchmark::DoNotOptimize(e->d_name[0]);
+    ++entries;
+  }
+  closedir(d);
+  benchmark::DoNotOptimize(entries);
+}
+
+double best_readdir_seconds(const std::string& dir) {
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const double t0 = cpu_seconds();
+    read_directory(dir);
+    best = std::min(best, cpu_seconds() - t0);
+  }
+  return best;
+}
+
 void BM_PlainReaddir(benchmark::State& state) {
   const std::string& dir = areas.get(state.range(0));
-  for (auto _ : state) {
-    size_t entries = 0;
-    DIR* d = opendir(dir.c_str());
-    while (const struct dirent* e = readdir(d)) {
-      benchmark::DoNotOptimize(e->d_name[0]);
-      ++entries;
-    }
-    closedir(d);
-    benchmark::DoNotOptimize(entries);
-  }
+  for (auto _ : state) read_directory(dir);
 }
 
 void BM_FidoAreaOpen(benchmark::State& state) {
   const std::string& dir = areas.get(state.range(0));
   use_area(dir);
+  const double floor = best_readdir_seconds(dir);
+  double total = 0;
   for (auto _ : state) {
+    const double t0 = cpu_seconds();
     MsgArea& a = CurArea();
     a.msg_count = FidoMsgAreaOpen(a);
+    total += cpu_seconds() - t0;
     if (a.msg_count != static_cast<uint32_t>(state.range(0))) state.SkipWithError("wrong count");
   }
+  state.counters["ratio_to_readdir"] = total / static_cast<double>(state.iterations()) / floor;
   struct rusage ru {};
   getrusage(RUSAGE_SELF, &ru);
   state.counters["list_bytes"] = static_cast<double>(FidoMessageNumbers().capacity() * sizeof(uint32_t));
