@@ -117,112 +117,320 @@ std::string initials(std::string_view name) {
 
 // ---------------------------------------------------------------- texts
 
+// One subject of an echo: the text that starts its thread and answers that
+// fit it. Answers also draw on the area's general sentences, so the same
+// words do not come back in every message.
+struct Topic {
+  std::string subject;
+  std::string opening;
+  std::vector<std::string> answers;
+};
+
 struct AreaTexts {
-  std::vector<std::string> subjects;
-  std::vector<std::string> opening;  // sentences that start a thread
-  std::vector<std::string> replies;  // sentences that answer
+  std::vector<Topic> topics;
+  std::vector<std::string> general;  // answers that fit any thread of the area
 };
 
 const AreaTexts kChat = {
-    {"Weekend plans", "Coffee or tea?", "First snow of the year", "Bicycle repairs",
-     "Anyone else up at 3 am?", "Garden report", "Favourite radio programme", "Moving house",
-     "The old node list printout", "Board games night", "What are you reading?", "Power cut",
-     "Homemade bread", "New echo rules", "Holiday photos", "Sysop meeting in spring",
-     "Noise from the neighbours", "A good pair of headphones", "Learning to knit", "Cat on the keyboard",
-     "Mail took three days", "Train strike again", "Soup recipes", "Birthday"},
-    {"The weather turned cold overnight and the whole street is white this morning.",
-     "I finally fixed the old bicycle that has been standing in the shed since last summer.",
-     "We are thinking about a small meeting of the sysops of the region, maybe in a pub near the station.",
-     "Has anyone else noticed that the mail from the other side of the net takes much longer these days?",
-     "I have been baking bread every Saturday for a month now and the loaves are getting better.",
-     "Our cat decided that the warm keyboard is the best place to sleep, which explains some of my typos.",
-     "The neighbours are renovating their flat and the drill starts every morning at seven sharp.",
-     "I found a box of old printouts in the attic, among them a node list from many years ago.",
-     "Tonight the power went out for two hours and the BBS came back without any trouble at all.",
-     "I am reading a thick novel about sailors and it keeps me awake much longer than it should.",
-     "Is there anybody here who still listens to the radio in the evening instead of the television?",
-     "The garden gave us far too many courgettes again, so the whole family eats them every day.",
-     "We moved the computer into the small room upstairs, and now the modem line is too short.",
-     "Last week I started learning to knit, and my first scarf looks more like a fishing net.",
-     "A friend asked me why anybody still writes messages like this, and I did not have a short answer.",
-     "I would like to suggest a game evening for the people of this echo who live close enough."},
-    {"That sounds like a fine plan to me.",
-     "I had exactly the same thing happen here last winter.",
-     "Count me in, as long as it is not on a Sunday.",
-     "Funny, I was thinking about the same thing just yesterday.",
-     "My experience is a bit different, but I see your point.",
+    {{"Weekend plans",
+      "The forecast promises sun on Saturday for once, so we are thinking about a long walk along the coast. What "
+      "are you all up to?",
+      {"A long walk sounds lovely; we will be painting the kitchen, sadly.",
+       "If you pass the lighthouse, the kiosk there sells the best fish sandwiches.",
+       "Gardening, as every weekend since March."}},
+     {"Coffee or tea?",
+      "A small survey for the long nights at the keyboard: coffee or tea? I have switched to tea this winter and "
+      "sleep much better.",
+      {"Coffee, black, and far too much of it.", "Tea, but only before noon; after that it is cocoa.",
+       "Green tea here, the kettle is never cold."}},
+     {"First snow of the year",
+      "The weather turned cold overnight and the whole street is white this morning. The children next door built "
+      "a snowman before breakfast.",
+      {"Here it is only rain, as usual.", "The buses stopped running here by nine, so I am working from home.",
+       "Send some of it over, the skiing club is getting nervous."}},
+     {"Bicycle repairs",
+      "I finally fixed the old bicycle that has been standing in the shed since last summer. New chain, new tyres "
+      "and the brakes actually brake now.",
+      {"Well done! Mine still waits for a new saddle.", "Check the spokes too, old wheels lose their tension.",
+       "A drop of oil on the chain every month keeps it going for years."}},
+     {"Anyone else up at 3 am?",
+      "It is three in the morning, the mail run just finished and I am wide awake. Is anybody else reading mail "
+      "at this hour?",
+      {"Guilty. The night shift has its advantages.", "Only when the baby decides so.",
+       "I read this at breakfast, which is probably healthier."}},
+     {"Garden report",
+      "The garden gave us far too many courgettes again, so the whole family eats them every day. The tomatoes, on "
+      "the other hand, did nothing at all.",
+      {"Courgette soup freezes well, that is how we survive.", "Our tomatoes were the same; too little sun this year.",
+       "You can never plant only one courgette, that is the rule."}},
+     {"Favourite radio programme",
+      "Is there anybody here who still listens to the radio in the evening instead of the television? The late "
+      "jazz programme on Fridays is my favourite.",
+      {"Every evening; the radio is on while I answer mail.", "The shipping forecast at midnight, I cannot sleep without it.",
+       "I mostly listen to the old plays on Sunday afternoons."}},
+     {"Moving house",
+      "We move at the end of the month, and half of the boxes are full of old computer magazines. The telephone "
+      "line at the new place is already booked.",
+      {"Label every box, it saves days afterwards.", "Take the magazines, you will regret it otherwise.",
+       "Good luck! Moving the node was the worst part for me."}},
+     {"The old node list printout",
+      "I found a box of old printouts in the attic, among them a node list from many years ago. Half of the names "
+      "are still around in this echo.",
+      {"I would love to see it; is my old node number in it?", "Scan it before the paper falls apart.",
+       "Those printouts were the phone books of our little world."}},
+     {"Board games night",
+      "I would like to suggest a game evening for the people of this echo who live close enough. Cards, chess, "
+      "whatever people bring.",
+      {"Count me in, as long as it is not on a Sunday.", "I bring the old strategy game with the map of Europe.",
+       "Good idea; the back room of the pub is free on Thursdays."}},
+     {"What are you reading?",
+      "I am reading a thick novel about sailors and it keeps me awake much longer than it should. What are you "
+      "reading at the moment?",
+      {"A history of the telephone, more exciting than it sounds.", "Nothing but manuals, I am afraid.",
+       "Crime novels, one a week, from the library."}},
+     {"Power cut",
+      "Tonight the power went out for two hours and the BBS came back without any trouble at all. The candles were "
+      "harder to find than the backup tapes.",
+      {"A small UPS saved my node more than once.", "Same here, the whole street was dark.",
+       "Good to hear that the disks survived."}},
+     {"Homemade bread",
+      "I have been baking bread every Saturday for a month now and the loaves are getting better. The first ones "
+      "could have been used as door stops.",
+      {"Send the recipe, please!", "A hot oven and a bowl of water inside makes the crust.",
+       "My first loaves were bricks too; it gets better."}},
+     {"New echo rules",
+      "The moderator posted the new rules this week. Nothing dramatic: stay friendly, quote only what you answer, "
+      "and no binaries in the messages.",
+      {"Quoting less would make the echo much nicer to read.", "Sounds fair to me.",
+       "I hope the rule about quoting is read by everybody."}},
+     {"Holiday photos",
+      "We are back from two weeks in the mountains. The photos are on my BBS in the file area for anybody who "
+      "wants to see a lot of cows.",
+      {"Downloaded them all, the one with the cow on the bridge is great.", "How long did it take on your modem?",
+       "The mountains look wonderful; where exactly was that?"}},
+     {"Sysop meeting in spring",
+      "We are thinking about a small meeting of the sysops of the region, maybe in a pub near the station. Who "
+      "would come?",
+      {"I would, if it is on a Saturday.", "The pub at the station has a back room we could use.",
+       "Count me in; it is about time we met in person."}},
+     {"Noise from the neighbours",
+      "The neighbours are renovating their flat and the drill starts every morning at seven sharp. Two more weeks, "
+      "they say.",
+      {"Earplugs, and a lot of patience.", "We had the same last year, it does end eventually.",
+       "Ask them when the loud days are, that helps a little."}},
+     {"A good pair of headphones",
+      "My old headphones finally broke. Any suggestions for a pair that is comfortable for a whole evening?",
+      {"Open ones are more comfortable, closed ones keep the noise out.",
+       "I have had the same pair for ten years; the ear pads can be replaced.",
+       "Try them on in a shop first, comfort is very personal."}},
+     {"Learning to knit",
+      "Last week I started learning to knit, and my first scarf looks more like a fishing net. My grandmother "
+      "thinks it is hilarious.",
+      {"Every scarf starts as a fishing net.", "Keep going; the second one is always better.",
+       "My grandmother taught me too, and it took a whole winter."}},
+     {"Cat on the keyboard",
+      "Our cat decided that the warm keyboard is the best place to sleep, which explains some of my typos.",
+      {"Ours prefers the top of the monitor.", "A warm cloth next to the keyboard distracts them, sometimes.",
+       "That explains the message with only the letter j in it."}},
+     {"Mail took three days",
+      "Has anyone else noticed that the mail from the other side of the net takes much longer these days? My last "
+      "answer took three days.",
+      {"One of the hubs was down over the weekend.", "Here it arrives within a day, as usual.",
+       "It will catch up; the routing changed last week."}},
+     {"Train strike again",
+      "The trains are on strike again this week, so I am working from home. At least the modem does not go on "
+      "strike.",
+      {"Same here, the roads are full.", "I cycled in; it was almost pleasant.",
+       "Working from home with a good connection is not so bad."}},
+     {"Soup recipes",
+      "Winter is soup season. Who has a good recipe that does not need an afternoon in the kitchen?",
+      {"Lentils, an onion, a carrot, half an hour. Done.", "Potato and leek, always.",
+       "Tomato soup from the summer's tomatoes, if you had any."}},
+     {"Birthday",
+      "Today the BBS is exactly ten years old. It started on an old machine with two floppy drives and a modem "
+      "that did 2400 on a good day.",
+      {"Congratulations! Here is to the next ten years.", "Ten years, what an achievement.",
+       "I remember calling it in the first year; the welcome screen was green."}}},
+    {"That sounds like a fine plan to me.", "Funny, I was thinking about the same thing just yesterday.",
      "Please keep us posted, I would like to hear how it turns out.",
-     "We tried that once and it worked better than anybody expected.",
-     "I think the trick is to be patient and not give up after the first failure.",
-     "The moderator will probably tell us that this is drifting off topic, but never mind.",
-     "Here the weather has been mild, so I cannot really complain.",
-     "That reminds me of the time when our whole village lost the telephone line for a week.",
-     "I do not agree entirely, but it is a good question to ask.",
-     "If you need a hand with it, just send me a netmail.",
-     "My grandmother had a saying about that, but it does not translate well.",
-     "It is good to read that people still care about these small things."}};
+     "It is good to read that people still care about these small things.",
+     "If you need a hand with it, just send me a netmail."}};
 
 const AreaTexts kUnix = {
-    {"Tosser keeps crashing", "Terminal shows strange characters", "Cron job does not run",
-     "Which file system for the message base?", "Compiling the mailer from source", "Backup strategy",
-     "Long file names in the outbound", "Poll script for the uplink", "Locale settings and CP437",
-     "Disk almost full", "Moving the BBS to a new machine", "Serial port permissions", "Shell aliases",
-     "Time zone in the message headers", "Log rotation", "Editing with a full-screen editor",
-     "Packets stuck in the inbound", "Upper and lower case in file names", "Running two nodes on one box",
-     "Nodelist compiler"},
-    {"Since the last update my tosser stops halfway through the inbound and leaves the packets there.",
-     "When I read mail in the terminal, all the box characters turn into question marks.",
-     "My cron job that polls the uplink every night simply does not start, although the script works by hand.",
-     "I am setting up a new machine for the node and wonder which file system copes best with thousands of small files.",
-     "The message base lives on a second disk that is nearly full, and I need to move it without losing the lastread pointers.",
-     "I want to run the mailer under its own user, but then it cannot open the serial port.",
-     "Some of the packets from my uplink have upper-case names and the tosser ignores them.",
-     "The dates in my messages are one hour off since the clocks changed.",
-     "What is the safest way to back up a message base while the tosser might be running?",
-     "I compiled the mailer from source and it works, but the make file insists on installing into a strange directory.",
-     "I would like to run two nodes with different addresses on the same machine, each with its own outbound.",
-     "The nodelist compiler takes ages on the full list; is that normal on older hardware?"},
-    {"Check the permissions of the directory first; that is the usual suspect.",
-     "Run it by hand with the same environment as cron, that usually shows what is missing.",
-     "Add your user to the dialout group and log in again.",
-     "The terminal has to be told to use the right character set, otherwise the high characters get mangled.",
-     "I keep the message base on its own partition, so a full log disk cannot hurt it.",
-     "A lock file around the backup and the toss run solves that nicely.",
-     "Rename the packets to lower case in the poll script before tossing; that is what I do.",
-     "Set the time zone in the environment of the script, cron starts with almost nothing.",
-     "You can copy the whole directory with the lastread files, the numbers stay the same.",
-     "Try running it with the debug log level, the log tells you exactly where it stops.",
-     "Two configuration files and two outbound directories work fine here, I have done it for years.",
-     "On my old machine it took several minutes too, so I run it at night.",
-     "Make sure the script uses full paths; cron does not know your shell aliases."}};
+    {{"Tosser keeps crashing",
+      "Since the last update my tosser stops halfway through the inbound and leaves the packets there. The log "
+      "ends without an error.",
+      {"Run it with the debug log level, the log tells you exactly where it stops.",
+       "Check the free disk space in the temporary directory first.",
+       "A broken packet can do that; move them aside one by one until it runs through."}},
+     {"Terminal shows strange characters",
+      "When I read mail in the terminal, all the box characters and the umlauts turn into question marks.",
+      {"The terminal has to be told to use the right character set, otherwise the high characters get mangled.",
+       "Check the locale of the shell; it should be a UTF-8 one.",
+       "The reader has to translate the old code page for the terminal, which most do nowadays."}},
+     {"Cron job does not run",
+      "My cron job that polls the uplink every night simply does not start, although the script works by hand.",
+      {"Run it by hand with the same environment as cron, that usually shows what is missing.",
+       "Make sure the script uses full paths; cron does not know your shell aliases.",
+       "Look at the system mail of that user, cron sends its complaints there."}},
+     {"Which file system for the message base?",
+      "I am setting up a new machine for the node and wonder which file system copes best with thousands of small "
+      "files.",
+      {"Any of the usual journaling ones is fine for a few thousand files.",
+       "I keep the message base on its own partition, so a full log disk cannot hurt it.",
+       "More important than the file system is a backup that works."}},
+     {"Compiling the mailer from source",
+      "I compiled the mailer from source and it works, but the make file insists on installing into a strange "
+      "directory.",
+      {"Give it a prefix when you configure it, then it installs where you want.",
+       "I install into my home directory and link the binary into the path.",
+       "Read the top of the make file; the directories are set there."}},
+     {"Backup strategy",
+      "What is the safest way to back up a message base while the tosser might be running?",
+      {"A lock file around the backup and the toss run solves that nicely.",
+       "Stop the mailer, copy, start it again; it takes a minute at night.",
+       "Keep at least a week of copies; a broken base is often noticed late."}},
+     {"Long file names in the outbound",
+      "My uplink's mailer cannot cope with the long file names in my outbound. Is there a way to keep them short?",
+      {"Most tossers have a switch for short names in the outbound.",
+       "The old eight-and-three names are still the safest choice.",
+       "Ask your uplink which mailer he runs, some need an update."}},
+     {"Poll script for the uplink",
+      "I would like a small script that polls the uplink only when there is outbound mail. Has anybody written "
+      "one?",
+      {"Test whether the outbound directory is empty, then call the mailer; three lines of shell.",
+       "Mine polls twice a night anyway, it costs nothing on a flat rate.",
+       "Post your script and we can improve it together."}},
+     {"Locale settings and CP437",
+      "Which locale should I set so that messages in the old PC code page look right?",
+      {"Any UTF-8 locale; the reader does the translation.",
+       "Set it in the profile, not only in the shell you happen to use.",
+       "The terminal has to be told to use the right character set, otherwise the high characters get mangled."}},
+     {"Disk almost full",
+      "The message base lives on a second disk that is nearly full, and I need to move it without losing the "
+      "lastread pointers.",
+      {"You can copy the whole directory with the lastread files, the numbers stay the same.",
+       "Purge the old messages first; most echoes do not need a year of mail.",
+       "A symbolic link from the old place saves you from editing every configuration file."}},
+     {"Moving the BBS to a new machine",
+      "Next month the BBS moves to a new machine. What is the best order of things to move?",
+      {"Configuration first, then the message bases, then the file areas.",
+       "Run both machines side by side for a week if you can.",
+       "Write down every path you change; you will need the list."}},
+     {"Serial port permissions",
+      "I want to run the mailer under its own user, but then it cannot open the serial port.",
+      {"Add your user to the dialout group and log in again.",
+       "Check the lock directory as well, the mailer has to write its lock file there.",
+       "Do not make the port writable for everybody, the group is the clean way."}},
+     {"Shell aliases",
+      "Which shell aliases do you use for the daily work on the node?",
+      {"One alias to toss, one to scan, one to look at the end of the log.",
+       "I have an alias that shows the size of the outbound.", "Aliases are nice, but write scripts for cron."}},
+     {"Time zone in the message headers",
+      "The dates in my messages are one hour off since the clocks changed.",
+      {"Set the time zone in the environment of the script, cron starts with almost nothing.",
+       "Check the time zone of the machine itself first.", "The messages store local time, so the zone matters."}},
+     {"Log rotation",
+      "My tosser's log has grown to a size that makes the editor slow. How do you rotate yours?",
+      {"The system's log rotation can handle it, with one extra entry.",
+       "I start a new log on the first of every month and compress the old one.",
+       "Turn the log level down once everything runs."}},
+     {"Editing with a full-screen editor",
+      "Which full-screen editor do you use for writing messages? The one built into my reader is fine, but I "
+      "miss my usual keys.",
+      {"Most readers can call an external editor; set it in the configuration.",
+       "The built-in one is quicker for short answers.", "Whatever you use every day is the right one."}},
+     {"Packets stuck in the inbound",
+      "Some of the packets from my uplink have upper-case names and the tosser ignores them.",
+      {"Rename the packets to lower case in the poll script before tossing; that is what I do.",
+       "Newer tossers accept both; maybe it is time for an update.",
+       "Look into the bad directory as well, sometimes they end up there."}},
+     {"Upper and lower case in file names",
+      "Files from the DOS days come with upper-case names. Should I rename everything in the file areas?",
+      {"Leave them; the BBS finds them either way.", "Rename them once with a small script and be done with it.",
+       "Keep the old names in the descriptions, people search for them."}},
+     {"Running two nodes on one box",
+      "I would like to run two nodes with different addresses on the same machine, each with its own outbound.",
+      {"Two configuration files and two outbound directories work fine here, I have done it for years.",
+       "Give each its own user, then they cannot step on each other.",
+       "Most tossers can handle several addresses in one configuration too."}},
+     {"Nodelist compiler",
+      "The nodelist compiler takes ages on the full list; is that normal on older hardware?",
+      {"On my old machine it took several minutes too, so I run it at night.",
+       "Compile only the zones you need.", "A weekly run is enough; the list changes on Fridays."}}},
+    {"Try it and tell us what the log says.", "I had the same problem last year, and that was the cure.",
+     "Good question; I would like to know that as well.", "Thanks for asking, I learned something here too."}};
 
 const AreaTexts kRetro = {
-    {"My first modem", "Floppy disks that still work", "Restoring an old keyboard",
-     "ANSI art in the welcome screen", "Door games", "The sound of a dial-up connection",
-     "Monochrome monitors", "Swapping hard disks", "Old manuals", "Capacitors and smoke",
-     "Box drawing characters", "Tape drives", "Soldering iron recommendations", "Printer ribbons",
-     "The first BBS I called", "Computer fair next month"},
-    {"I found my first modem in a box at my parents' house, still with the manual and the original cable.",
-     "Out of twenty old floppy disks from the attic, seventeen could still be read without a single error.",
-     "The keys of my old keyboard stick, so I took it apart and now I have a hundred springs on the table.",
-     "I am drawing a new welcome screen for the board with the box characters of the old code page.",
-     "Does anybody still run door games on their system, or have they all disappeared?",
-     "Every time I hear the sound of a dial-up connection in a film, I feel young again.",
-     "The green monochrome monitor on my desk is the sharpest display I have ever owned.",
-     "One of the old machines made a loud pop and a little smoke when I switched it on yesterday.",
-     "Somebody is selling a whole shelf of old computer manuals, and I am trying to convince myself I do not need them.",
-     "The first BBS I ever called was run by a teacher from the next town, and he kept it online for ten years."},
-    {"Old capacitors are the usual culprit, replace them all while you are at it.",
-     "Clean the heads first, half of the read errors go away after that.",
-     "I still have a box of those disks and they are as good as new.",
-     "The manuals are the best part, I would keep every one of them.",
-     "Take photos before you take anything apart, you will thank yourself later.",
-     "A temperature-controlled soldering iron is worth every penny.",
-     "We had the same model at school, it was slow but it never broke.",
-     "That sound still gives me a warm feeling, even after all these years.",
-     "I ran two door games until last year, but nobody played them any more.",
-     "Please post a screen shot of the welcome screen when it is done, or rather send it as a capture.",
-     "Isopropyl alcohol and a lot of patience, that is all it takes."}};
+    {{"My first modem",
+      "I found my first modem in a box at my parents' house, still with the manual and the original cable.",
+      {"Does it still work? Mine died with a smell of burnt dust.", "Keep the manual, those are rare now.",
+       "That sound still gives me a warm feeling, even after all these years."}},
+     {"Floppy disks that still work",
+      "Out of twenty old floppy disks from the attic, seventeen could still be read without a single error.",
+      {"Clean the heads first, half of the read errors go away after that.",
+       "I still have a box of those disks and they are as good as new.", "Copy them now, they will not last forever."}},
+     {"Restoring an old keyboard",
+      "The keys of my old keyboard stick, so I took it apart and now I have a hundred springs on the table.",
+      {"Take photos before you take anything apart, you will thank yourself later.",
+       "Isopropyl alcohol and a lot of patience, that is all it takes.", "Those keyboards were built to last."}},
+     {"ANSI art in the welcome screen",
+      "I am drawing a new welcome screen for the board with the box characters of the old code page.",
+      {"Please post it here when it is done.", "Keep it under 24 lines, callers hate scrolling.",
+       "The shaded blocks make the nicest borders."}},
+     {"Door games",
+      "Does anybody still run door games on their system, or have they all disappeared?",
+      {"I ran two door games until last year, but nobody played them any more.",
+       "The space trading one still has three players here.", "We should start a league, like in the old days."}},
+     {"The sound of a dial-up connection",
+      "Every time I hear the sound of a dial-up connection in a film, I feel young again.",
+      {"That sound still gives me a warm feeling, even after all these years.",
+       "My family used to hate it; I loved it.", "You could hear the speed from the tones."}},
+     {"Monochrome monitors",
+      "The green monochrome monitor on my desk is the sharpest display I have ever owned.",
+      {"Amber was better for the eyes, I always thought.", "We had the same model at school, it was slow but it never broke.",
+       "Nothing beats the glow of the phosphor at night."}},
+     {"Swapping hard disks",
+      "Somebody offers a box of old hard disks at the computer fair. Are they worth the trouble?",
+      {"Only if you know the geometry; the old controllers need it.", "Most of them will still spin, surprisingly.",
+       "Check that they do not squeal before you buy."}},
+     {"Old manuals",
+      "Somebody is selling a whole shelf of old computer manuals, and I am trying to convince myself I do not "
+      "need them.",
+      {"The manuals are the best part, I would keep every one of them.", "Buy them and scan them for all of us.",
+       "I regret every manual I ever threw away."}},
+     {"Capacitors and smoke",
+      "One of the old machines made a loud pop and a little smoke when I switched it on yesterday.",
+      {"Old capacitors are the usual culprit, replace them all while you are at it.",
+       "A filter capacitor in the power supply, almost certainly.", "Check the rest of the board before you switch it on again."}},
+     {"Box drawing characters",
+      "Which editor do you use to draw with the box characters? Typing the codes by hand takes forever.",
+      {"An old DOS editor in an emulator, still the easiest way.", "I draw on graph paper first, then type it in.",
+       "The characters with double lines mix badly with the single ones."}},
+     {"Tape drives",
+      "I still have a tape drive and a box of tapes from the nineties. Has anybody managed to read such tapes on "
+      "a modern machine?",
+      {"It works, but you need the old controller card.", "The tapes may have lost their magnetism by now.",
+       "Try the least important tape first."}},
+     {"Soldering iron recommendations",
+      "I want to repair some of the old boards myself. Which soldering iron do you recommend?",
+      {"A temperature-controlled soldering iron is worth every penny.", "A fine chisel tip does almost everything.",
+       "Buy a good desoldering pump along with it."}},
+     {"Printer ribbons",
+      "Where do you still find ribbons for an old dot matrix printer?",
+      {"The office supply shop at the station still has them.", "You can re-ink the old ones, it is messy but works.",
+       "Ask at the computer fair, someone always has a box."}},
+     {"The first BBS I called",
+      "The first BBS I ever called was run by a teacher from the next town, and he kept it online for ten years.",
+      {"Mine was a school computer club's board; it ran at night only.",
+       "Those early sysops deserve a monument.", "I still remember the phone number of mine."}},
+     {"Computer fair next month",
+      "The computer fair is next month again. Who is going, and what are you looking for?",
+      {"Keyboard springs and a null modem cable.", "I go for the manuals, as always.",
+       "I will have a table with spare parts; come and say hello."}}},
+    {"We had the same model at school, it was slow but it never broke.",
+     "Please post a photo in the file area when it is done.", "That brings back memories.",
+     "It is good to see people keeping these machines alive."}};
 
 // A little CP437 art for the retro echo: a single-line box with a title.
 std::vector<std::string> box_art() {
@@ -286,27 +494,25 @@ class Writer {
     return show(p.addr) + " " + serial;
   }
 
-  // Sentences drawn without repeats within one message (start_message()
-  // forgets what the last one used).
-  std::string paragraph(const std::vector<std::string>& pool, int lo, int hi) {
+  // A sentence of the pool not yet used in the current thread, or none
+  // when all of them were.
+  const std::string* fresh_sentence(const std::vector<std::string>& pool) {
     std::vector<const std::string*> fresh;
     for (const auto& s : pool)
       if (!used_.count(&s)) fresh.push_back(&s);
-    if (fresh.empty()) {
-      used_.clear();
-      for (const auto& s : pool) fresh.push_back(&s);
-    }
-    size_t n = std::min<size_t>(rng_.between(lo, hi), fresh.size());
-    std::string text;
-    for (size_t i = 0; i < n; ++i) {
-      std::swap(fresh[i], fresh[i + rng_.below(static_cast<int>(fresh.size() - i))]);
-      used_.insert(fresh[i]);
-      text += (text.empty() ? "" : " ") + *fresh[i];
-    }
-    return text;
+    if (fresh.empty()) return nullptr;
+    const std::string* pick = fresh[rng_.below(static_cast<int>(fresh.size()))];
+    used_.insert(pick);
+    return pick;
   }
 
-  void start_message() { used_.clear(); }
+  // What an answer says: a sentence that fits the thread while there are
+  // fresh ones, else one of the area's general ones.
+  std::string answer_text(const Topic& topic, const AreaTexts& texts) {
+    if (const std::string* specific = fresh_sentence(topic.answers)) return *specific;
+    if (const std::string* general = fresh_sentence(texts.general)) return *general;
+    return rng_.pick(texts.general);
+  }
 
   // One paragraph into the body: a single long line, or lines of 72 for
   // the authors whose editors break lines.
@@ -325,7 +531,6 @@ class Writer {
   }
 
   void greeting(Message& m) {
-    start_message();
     std::string who = m.to == "All" ? "All" : first_name(m.to);
     static const std::vector<std::string> forms = {"Hello %!", "Hi %,", "Good day, %.", "Greetings %!"};
     std::string g = rng_.pick(forms);
@@ -348,12 +553,11 @@ class Writer {
     }
   }
 
-  Message start_thread(const std::string& area, const AreaTexts& texts, const Person& from,
-                       const std::string& subject, time_t when) {
-    Message m{area, &from, "All", {}, subject, when, new_msgid(from), "", {}, {}};
+  Message start_thread(const std::string& area, const Topic& topic, const Person& from, time_t when) {
+    Message m{area, &from, "All", {}, topic.subject, when, new_msgid(from), "", {}, {}};
+    used_.clear();
     greeting(m);
-    int paragraphs = rng_.between(1, 3);
-    for (int i = 0; i < paragraphs; ++i) put_paragraph(m, paragraph(texts.opening, 2, 5));
+    put_paragraph(m, topic.opening);
     if (area == "DEMO.RETRO" && rng_.chance(15)) {
       for (const auto& line : box_art()) m.text.push_back(line);
       m.text.push_back("");
@@ -366,19 +570,16 @@ class Writer {
     return m;
   }
 
-  Message answer(const Message& parent, const AreaTexts& texts, const Person& from, time_t when) {
+  // An answer quotes what the answered message said and adds its own word.
+  Message answer(const Message& parent, const Topic& topic, const AreaTexts& texts, const Person& from,
+                 time_t when) {
     std::string subject = parent.subject.starts_with("Re: ") ? parent.subject : "Re: " + parent.subject;
     if (subject.size() > 71) subject.resize(71);
     Message m{parent.area, &from, parent.from->name, parent.from->addr, subject, when,
               new_msgid(from), parent.msgid, {}, {}};
     greeting(m);
-    int blocks = std::min<int>(rng_.between(1, 2), static_cast<int>(parent.quotable.size()));
-    for (int i = 0; i < blocks; ++i) {
-      put_quote(m, parent, parent.quotable[i]);
-      put_paragraph(m, paragraph(texts.replies, 1, 4));
-    }
-    if (blocks == 0) put_paragraph(m, paragraph(texts.replies, 2, 5));
-    if (rng_.chance(30)) put_paragraph(m, paragraph(texts.opening, 1, 2));
+    if (!parent.quotable.empty()) put_quote(m, parent, parent.quotable.front());
+    put_paragraph(m, answer_text(topic, texts));
     if (from.cp437 && rng_.chance(40)) {
       m.text.push_back(rng_.pick(kHighBitLines));
       m.text.push_back("");
@@ -387,15 +588,17 @@ class Writer {
     return m;
   }
 
-  // One echo area: threads spread over `days`, each a small tree of answers.
-  std::vector<Message> echo_area(const std::string& area, const AreaTexts& texts, time_t now, int days,
-                                 int threads) {
+  // One echo area: a thread per topic spread over `days`, each a small tree
+  // of answers.
+  std::vector<Message> echo_area(const std::string& area, const AreaTexts& texts, time_t now, int days) {
     std::vector<Message> out;
+    const int threads = static_cast<int>(texts.topics.size());
     for (int t = 0; t < threads; ++t) {
       time_t when = now - days * 86400 + rng_.below(days * 86400 - 4 * 86400);
       bool users_thread = t % 9 == 4;
       const Person& author = users_thread ? user_ : rng_.pick(people_);
-      std::vector<Message> thread{start_thread(area, texts, author, texts.subjects[t % texts.subjects.size()], when)};
+      const Topic& topic = texts.topics[static_cast<size_t>(t)];
+      std::vector<Message> thread{start_thread(area, topic, author, when)};
       int answers = users_thread ? rng_.between(2, 5) : rng_.between(0, 7);
       for (int a = 0; a < answers; ++a) {
         const Message& parent = thread[a == 0 ? 0 : rng_.below(static_cast<int>(thread.size()))];
@@ -404,7 +607,7 @@ class Writer {
         if (from == parent.from) from = &people_[(from - people_.data() + 1) % people_.size()];
         time_t at = parent.when + rng_.between(600, 2 * 86400);
         if (at > now) at = now - rng_.below(3600);
-        thread.push_back(answer(parent, texts, *from, at));
+        thread.push_back(answer(parent, topic, texts, *from, at));
       }
       out.insert(out.end(), thread.begin(), thread.end());
     }
@@ -678,9 +881,9 @@ int main(int argc, char** argv) {
     std::vector<Message> msgs;
   };
   std::vector<Output> outputs = {
-      {"00000001.pkt", writer.echo_area("DEMO.CHAT", kChat, now, 40, 30)},
-      {"00000002.pkt", writer.echo_area("DEMO.UNIX", kUnix, now, 40, 28)},
-      {"00000003.pkt", writer.echo_area("DEMO.RETRO", kRetro, now, 40, 24)},
+      {"00000001.pkt", writer.echo_area("DEMO.CHAT", kChat, now, 40)},
+      {"00000002.pkt", writer.echo_area("DEMO.UNIX", kUnix, now, 40)},
+      {"00000003.pkt", writer.echo_area("DEMO.RETRO", kRetro, now, 40)},
       {"00000004.pkt", writer.local_notes(now)},
       {"00000005.pkt", writer.netmail(now)},
   };
