@@ -2,6 +2,7 @@
 #include "core/normalc.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace tumek {
@@ -91,6 +92,24 @@ size_t plain_chunk(const unsigned char* p, char* out, unsigned char strip, const
   return kChunk;
 }
 
+// What the chunks leave goes eight bytes at a time in a 64-bit word.
+constexpr uint64_t kEveryByte = 0x0101010101010101, kLow7 = 0x7F7F7F7F7F7F7F7F;
+
+// The top bit set in each byte of `v` that equals `b`, and in no other.
+uint64_t bytes_equal(uint64_t v, unsigned char b) {
+  const uint64_t t = v ^ (kEveryByte * b);
+  return ~(((t & kLow7) + kLow7) | t | kLow7);
+}
+
+size_t plain_word(const unsigned char* p, char* out, uint64_t strip_mask, const ByteMap& map) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if (bytes_equal(v, '\n') | (bytes_equal(v, kSoftReturn) & strip_mask)) return map_bytes(p, sizeof v, out, map);
+  v ^= (bytes_equal(v, '\r') >> 7) * static_cast<unsigned char>('\r' ^ '\n');
+  std::memcpy(out, &v, sizeof v);
+  return sizeof v;
+}
+
 }  // namespace
 
 char handle_rot(char c) { return rotate(rot13, c); }
@@ -104,6 +123,8 @@ size_t normalize_into(std::string_view in, char* out) {
   size_t i = 0, o = 0;
   if (mode != 0) return map_bytes(p, n, out, map);
   for (; i + kChunk <= n; i += kChunk) o += plain_chunk(p + i, out + o, strip, map);
+  const uint64_t strip_mask = strip ? ~uint64_t{0} : 0;
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) o += plain_word(p + i, out + o, strip_mask, map);
   return o + map_bytes(p + i, n - i, out + o, map);
 }
 
