@@ -440,7 +440,7 @@ std::vector<std::string> box_art() {
 }
 
 const std::vector<std::string> kHighBitLines = {
-    "Gr\x81\xe1\x65 aus dem Norden, and thanks for all the answers!",
+    "Gr\x81\xe1\x65 aus dem Norden to everybody here!",
     "P\x84\x84sti\x84inen is over here, so the whole town is closed today.",
     "The caf\x82 next to the station has the best cinnamon buns, I promise.",
     "Sm\x94rg\x86sbord on Friday, anybody?",
@@ -563,7 +563,7 @@ class Writer {
       m.text.push_back("");
     }
     if (from.cp437 && rng_.chance(60)) {
-      m.text.push_back(rng_.pick(kHighBitLines));
+      m.text.push_back("P.S. " + rng_.pick(kHighBitLines));
       m.text.push_back("");
     }
     signature(m);
@@ -581,7 +581,7 @@ class Writer {
     if (!parent.quotable.empty()) put_quote(m, parent, parent.quotable.front());
     put_paragraph(m, answer_text(topic, texts));
     if (from.cp437 && rng_.chance(40)) {
-      m.text.push_back(rng_.pick(kHighBitLines));
+      m.text.push_back("P.S. " + rng_.pick(kHighBitLines));
       m.text.push_back("");
     }
     signature(m);
