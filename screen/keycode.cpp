@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/ansi.h"
+#include "screen/cp437.h"
 #include "screen/events.h"
 #include "screen/term_io.h"
 
@@ -14,12 +15,16 @@ namespace tumek {
 namespace {
 
 // What the terminal is shown for the character of an ordinary key: control
-// codes in caret form, so that none of them is sent as a control.
+// codes in caret form, so that none of them is sent as a control; bytes
+// from 80 hex on as the screen shows them (their CP437 glyph in a UTF-8
+// terminal).
 std::string Shown(int code) {
   if (code >= 32 && code < 127) return std::string(1, char(code));
   if (code < 32) return std::string("^") + char(code + 64);
   if (code == 127) return "^?";
-  return "?";
+  std::string glyph;
+  AppendCellGlyph(glyph, uint8_t(code), TTUtf8());
+  return glyph;
 }
 
 void Print(const std::string& text) {

@@ -9,7 +9,8 @@ namespace tumek {
 int keycode();
 
 // The line shown for one key code: "Key: 0x4800" for an extended key,
-// "Key: 0x0071 (q)" for an ordinary one (control codes in caret form).
+// "Key: 0x0071 (q)" for an ordinary one (control codes in caret form, bytes
+// from 80 hex on as the screen shows them).
 std::string KeyCodeLine(int code);
 
 }  // namespace tumek

@@ -44,7 +44,7 @@ TEST(Keycode, ShowsDecodedKeysAndEndsOnQ) {
   }
   // A UTF-8 terminal types e-acute as two bytes: one key, its CP437 code.
   t.type("\xc3\xa9");
-  EXPECT_TRUE(t.wait_for("Key: 0x0082 (?)")) << t.screen();
+  EXPECT_TRUE(t.wait_for("Key: 0x0082 (\xc3\xa9)")) << t.screen();
   t.keys({"q"});
   EXPECT_TRUE(t.wait_for("Key: 0x0071 (q)")) << t.screen();
   EXPECT_TRUE(t.wait_for("TTY-COOKED")) << t.screen();
