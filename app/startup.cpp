@@ -103,6 +103,8 @@ void take_terminal_size() {
   }
 }
 
+// The whole path is kept, however long: shut-down changes back to it, and a
+// cut path would land somewhere else.
 std::optional<std::string> current_directory() {
   std::string buf(PATH_MAX, '\0');
   if (!::getcwd(buf.data(), buf.size())) return std::nullopt;
@@ -119,7 +121,8 @@ void read_deferred_area_file(std::optional<std::string_view> area_file_name) {
 }
 
 // Opens the named configuration, falling back to tumek.cfg; false when
-// neither can be read.
+// neither can be read. config_file then names the file actually read, so
+// that the -I report does not show tumek.cfg after another file was used.
 bool read_configuration(std::optional<std::string_view> config_name, CfgStatus& status) {
   bool opened = false;
   status = CfgStatus::ok;

@@ -153,6 +153,8 @@ AreaStatus AddArea(MsgArea& record) {
     cfg_print("\nFor QuickBBS areas, set QuickBBS path!\n");
     return AreaStatus::skipped;
   }
+  // Compared without its trailing separator: "net/" and "net" are one
+  // directory, and two areas over it would keep two last-read positions.
   if (rec.path) rec.path = without_trailing_slash(*rec.path);
   MsgArea* match = rec.base_kind == BASE_FIDO && rec.path ? find_by_path(*rec.path) : nullptr;
   if (!match) {
