@@ -21,6 +21,7 @@ namespace {
 
 constexpr size_t kMaxSearch = 28;
 constexpr int kSearchColumn = 17;
+constexpr int kNoChoice = -2;
 
 // The picker's window over rows 1 to maxy - 2 with its frame and column titles.
 WindowRec* open_picker_window() {
@@ -77,6 +78,28 @@ struct Page {
     if (sel < first) first = sel;
     if (sel > first + rows()) first = sel - rows();
   }
+  // A click: 248 and 254 leave (-1); 251 to 253 on a list row move the bar
+  // there and 253 chooses it; 251 and 252 above or below the list stand for
+  // Up or Down. Anything else gives kNoChoice.
+  int click(const EventRec& ev, int* queued) {
+    if (ev.code == 248 || ev.code == 254) return -1;
+    if (ev.code < 251 || ev.code > 253) return kNoChoice;
+    int x = 0, y = 0;
+    WndGetRel(ev.col, ev.row, &x, &y);
+    if (y < top || y > bottom) {
+      if (ev.code != 253) *queued = y < top ? rkey::Up : rkey::Down;
+      return kNoChoice;
+    }
+    if (x < indent || x > width) return kNoChoice;
+    const int target = first + (y - top);
+    if (target >= count()) return kNoChoice;
+    if (target != sel) {
+      row(sel, norm);
+      sel = target;
+      row(sel, hi);
+    }
+    return ev.code == 253 ? sel : kNoChoice;
+  }
   // Fills the last page when it would end in blank rows (the pick list's CalcDef).
   void fill_last_page() {
     if (count() - (first + 1) < rows() && rows() < count()) first = count() - 1 - rows();
@@ -131,12 +154,21 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
   page.draw();
   TTClearQue();
   std::string search;
+  int queued = 0;  // a key a click above or below the list stands for
   for (;;) {
     if (search.empty()) prompt_line(parent, wnd);
     EventRec ev{};
-    const int key = MnuGetMsg(&ev, wnd ? wnd->id : 0);
+    if (queued != 0) {
+      ev.kind = EVENT_KEY;
+      ev.code = queued;
+      queued = 0;
+    } else {
+      MnuGetMsg(&ev, wnd ? wnd->id : 0);
+    }
+    const int key = ev.code;
     if (ev.kind == EVENT_MOUSE) {
-      if (key == 248 || key == 254) return -1;
+      const int r = page.click(ev, &queued);
+      if (r != kNoChoice) return r;
       continue;
     }
     if (ev.kind != EVENT_KEY) continue;

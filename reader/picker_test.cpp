@@ -5,6 +5,7 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "screen/events.h"
 #include "screen/test_screen.h"
 
 namespace tumek {
@@ -120,6 +121,63 @@ TEST_F(Picker, SelectAreaGivesTheCurrentAreaWhenCancelled) {
   Type("\x1b[A\r");  // Up, Enter
   EXPECT_EQ(selectarea("Move To Area"), 1);
   EXPECT_EQ(tumekerr, 0);
+}
+
+// A terminal whose user clicks: while clicks remain, each wait brings the
+// next one (code, screen column, screen row) and no typed key is read; then
+// the typed keys follow, and when those run out Alt-X ends the picker.
+class ClickingIO : public FakeTermIO {
+ public:
+  std::vector<EventRec> clicks;
+  bool gave_up = false;
+  int Read(uint8_t* buf, int max) override { return clicks.empty() ? FakeTermIO::Read(buf, max) : 0; }
+  bool Wait(int timeout_ms) override {
+    if (!clicks.empty()) {
+      const EventRec c = clicks.front();
+      clicks.erase(clicks.begin());
+      TTSendMsg(c.code, c.col, c.row, EVENT_MOUSE);
+      return true;
+    }
+    if (input.empty() && !gave_up) {
+      gave_up = true;
+      input = "\x1bx";
+    }
+    return FakeTermIO::Wait(timeout_ms);
+  }
+};
+
+TEST_F(Picker, MouseSelectsChoosesScrollsAndLeaves) {
+  ClickingIO clicking;
+  SetTermIO(&clicking);
+  numbered_areas(30);  // list rows on screen rows 2 to 21
+  struct Case {
+    std::vector<EventRec> clicks;
+    std::string keys;
+    int result;
+  };
+  const Case cases[] = {
+      // 253 on a row chooses it.
+      {{{.col = 10, .row = 5, .kind = EVENT_MOUSE, .code = 253}}, "", 3},
+      // 251 only moves the bar there; Enter takes it.
+      {{{.col = 10, .row = 4, .kind = EVENT_MOUSE, .code = 251}}, "\r", 2},
+      // Below the list 251 acts as Down, twice; outside the width nothing.
+      {{{.col = 10, .row = 22, .kind = EVENT_MOUSE, .code = 251},
+        {.col = 10, .row = 22, .kind = EVENT_MOUSE, .code = 252},
+        {.col = 79, .row = 4, .kind = EVENT_MOUSE, .code = 253}},
+       "\r",
+       2},
+      // 248 and 254 leave.
+      {{{.col = 10, .row = 5, .kind = EVENT_MOUSE, .code = 248}}, "", -1},
+      {{{.col = 10, .row = 5, .kind = EVENT_MOUSE, .code = 254}}, "", -1},
+  };
+  for (const Case& c : cases) {
+    clicking.clicks = c.clicks;
+    clicking.input = c.keys;
+    clicking.gave_up = false;
+    EXPECT_EQ(mainArea(), c.result) << c.clicks.front().code;
+    EXPECT_FALSE(clicking.gave_up) << c.clicks.front().code;
+  }
+  SetTermIO(&io);
 }
 
 }  // namespace
