@@ -169,4 +169,26 @@ TEST(StartupE2E, SquishConfigurationFromCommandLine) {
   EXPECT_NE(plain(r.output).find("Areas                     : 2 areas found\n"), std::string::npos) << r.output;
 }
 
+TEST(StartupE2E, AreaFileOptionFillsOnlyADeferredAreaFile) {
+  struct Case {
+    const char* area_line;  // appended to the configuration
+    const char* areas;      // count in the report
+  } cases[] = {
+      {"", "1"},                              // no AreaFile line: -a is not read
+      {"AreaFile bbs named.bbs\n", "2"},      // a named file is read, -a is not
+      {"AreaFile bbs\n", "3"},                // deferred: the -a file is read
+  };
+  for (const auto& c : cases) {
+    e2e::TempDir dir;
+    dir.write("tumek.cfg", std::string("Name Me\nAddress 2:250/1\nFido l Local ./local\n") + c.area_line);
+    dir.write("named.bbs", "Board ! Sysop\n./named NAMED\n");
+    dir.write("option.bbs", "Board ! Sysop\n./one ONE\n./two TWO\n");
+    const auto r = e2e::run({kBinary, "-aoption.bbs", "-I"}, dir.path());
+    EXPECT_EQ(r.status, 0) << c.area_line;
+    EXPECT_NE(plain(r.output).find(std::string("Areas                     : ") + c.areas + " areas found\n"),
+              std::string::npos)
+        << c.area_line << r.output;
+  }
+}
+
 }  // namespace
