@@ -150,6 +150,17 @@ TEST_F(ReadMsg, GatedHeaderLinesInUucpArea) {
   EXPECT_TRUE(b->from_addr.has(NetAddress::bangpath));
 }
 
+TEST_F(ReadMsg, NewsAreaTakesOnlyTheSender) {
+  make_area(AREA_NEWS);
+  FidoMsg m;
+  m.text = "To: ann@example.org\rFrom: joe@example.com (Joe Gated)\r\rtext\r";
+  MessagePtr msg = read_one(m);
+  EXPECT_EQ(msg->from_name, "Joe Gated");
+  EXPECT_EQ(msg->from_addr.domain, "joe@example.com");
+  EXPECT_FALSE(msg->to_addr.has(NetAddress::internet));
+  EXPECT_EQ(texts(*msg), (Lines{"To: ann@example.org\n", "\n", "text\n", ""}));
+}
+
 TEST_F(ReadMsg, TabsAndRawBytes) {
   make_area(AREA_ECHOMAIL);
   switch_vars.expand_tabs = 1;

@@ -296,6 +296,25 @@ TEST_F(WriteMsg, InternetGatewayAndHeaderOnlyRouting) {
   EXPECT_EQ(header16(crash->msgnum, 174), 1u);
 }
 
+TEST_F(WriteMsg, GateModeChoosesDomainAndZoneGates) {
+  make_area(AREA_NETMAIL);
+  domain_list = {addr(1, 1, 10, 0, "othernet")};
+  open_area();
+  // 1 domains, 2 zones, 4 both; the destination 7:1/2@othernet is outside
+  // the own zone 2.
+  struct Case { int mode; bool domain_gated; unsigned dest_net, dest_node; } cases[] = {
+      {0, false, 1, 2}, {1, true, 1, 10}, {2, false, 2, 7}, {4, true, 2, 1}};
+  for (const auto& c : cases) {
+    switch_vars.gate_mode = c.mode;
+    MessagePtr m = new_msg({"x\n"});
+    m->to_addr = addr(7, 1, 2, 0, "othernet");
+    ASSERT_EQ(writemsg(*m), 1);
+    EXPECT_EQ(stored(m->msgnum).find("\x01" "DOMAIN ") != std::string::npos, c.domain_gated) << c.mode;
+    EXPECT_EQ(header16(m->msgnum, 174), c.dest_net) << c.mode;
+    EXPECT_EQ(header16(m->msgnum, 166), c.dest_node) << c.mode;
+  }
+}
+
 TEST_F(WriteMsg, HeaderFailureRetryThenCancel) {
   make_area(AREA_ECHOMAIL, dir_.file("missing"));
   open_area();
