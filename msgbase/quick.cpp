@@ -346,12 +346,12 @@ std::optional<uint32_t> find_record(uint32_t number) {
 void roll_back() {
   if (!writer.active) return;
   forget_windows();
+  write_info(writer.old_info);
+  info = writer.old_info;
   if (writer.is_new) {
     ::ftruncate(files.hdr.get(), writer.hdr_size);
     ::ftruncate(files.idx.get(), writer.idx_size);
     ::ftruncate(files.toidx.get(), writer.toidx_size);
-    write_info(writer.old_info);
-    info = writer.old_info;
     if (board_list) {
       auto it = std::find(board_list->begin(), board_list->end(), writer.record);
       if (it != board_list->end()) board_list->erase(it);
@@ -559,10 +559,15 @@ int QuickMsgWriteHeader(MessageRecord& msg, int mode) {
 
   uint32_t number = msg.msgnum;
   uint32_t first = 0, blocks = 0;
+  // A tosser may have added messages since the scan: its highest number and
+  // total stand. The board's count is ours, as the scan found it (deletions
+  // leave msginfo.bbs counting them) and as our own messages raised it.
+  info = read_info();
+  w.old_info = info;
+  bool valid_board = area.board >= 1 && area.board <= kHudsonBoards;
+  if (valid_board) info.active[static_cast<size_t>(area.board - 1)] = static_cast<uint16_t>(board_list->size());
   if (w.is_new) {
-    info = read_info();  // a tosser may have added messages since the scan
-    if (info.highest >= kHighestNumber || area.board < 1 || area.board > kHudsonBoards) return kWriteFailed;
-    w.old_info = info;
+    if (info.highest >= kHighestNumber || !valid_board) return kWriteFailed;
     w.record = static_cast<uint32_t>(w.hdr_size / static_cast<off_t>(kHudsonHeaderSize));
     number = info.highest + 1u;
     ++info.active[static_cast<size_t>(area.board - 1)];
@@ -580,7 +585,7 @@ int QuickMsgWriteHeader(MessageRecord& msg, int mode) {
   }
   writer = w;
   header = build_header(msg, number, first, blocks, area);
-  bool ok = write_header_at(writer.record, header) && (!writer.is_new || write_info(info)) &&
+  bool ok = write_header_at(writer.record, header) && write_info(info) &&
             write_index_at(writer.record, static_cast<int32_t>(number), area.board) &&
             write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,
                      static_cast<off_t>(writer.record) * kHudsonToIndexSize);

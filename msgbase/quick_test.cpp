@@ -354,6 +354,28 @@ TEST_F(QuickTest, UpdatesAndDeletesStoredMessages) {
   EXPECT_EQ(QuickMsgDelete(5), 0);
 }
 
+TEST_F(QuickTest, InfoCountsTheBoardAsScanned) {
+  Base b = build_base(sample(), 6);
+  b.info.replace(6, 2, le16(9));  // board 1 still counts messages deleted since
+  store(b);
+  make_area(BASE_HUDSON, dir_.path(), AREA_LOCAL, 1);
+  ASSERT_EQ(open_area(), 2u);
+
+  MessagePtr m = QuickMsgReadHeader(1, RD_HEADER_ONLY);
+  ASSERT_TRUE(m);
+  m->attrib |= ATTR_RECEIVED;
+  ASSERT_EQ(QuickMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+  // lowest, highest, total, board 1; the other boards as they were
+  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(6) + le16(4) + le16(2));
+  EXPECT_EQ(file("msginfo.bbs").substr(8), b.info.substr(8));
+
+  MessagePtr fresh = make_new("Alice");
+  ASSERT_EQ(QuickMsgWriteHeader(*fresh, WR_WITH_TEXT), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(7) + le16(5) + le16(3));
+  EXPECT_EQ(file("msginfo.bbs").substr(8), b.info.substr(8));
+}
+
 TEST_F(QuickTest, FailedOrAbandonedWritesLeaveTheBaseAsItWas) {
   store(build_base(sample(), 6));
   make_area(BASE_HUDSON, dir_.path(), AREA_ECHOMAIL, 1);
