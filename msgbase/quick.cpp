@@ -305,6 +305,14 @@ void put_date(Header& h, time_t t) {
   put_pascal_text(h.data() + kPostDate, kDateWidth, text);
 }
 
+// The netmail bit and the bits that ask the tosser to send a message out
+// belong to the stored message: a header changed in place (a received mark,
+// attributes) keeps them, or mail that came in would go out again.
+void keep_export_state(Header& h, const Header& stored) {
+  constexpr uint8_t kExportState = QA_NET_OUT | QA_NETMAIL | QA_ECHO_OUT;
+  h[kMsgAttr] = static_cast<uint8_t>((h[kMsgAttr] & ~kExportState) | (stored[kMsgAttr] & kExportState));
+}
+
 Header build_header(const MessageRecord& msg, uint32_t number, uint32_t first, uint32_t blocks,
                     const MsgArea& area) {
   Header h{};
@@ -585,6 +593,7 @@ int QuickMsgWriteHeader(MessageRecord& msg, int mode) {
   }
   writer = w;
   header = build_header(msg, number, first, blocks, area);
+  if (!w.is_new && mode != WR_WITH_TEXT) keep_export_state(header, w.old_header);
   bool ok = write_header_at(writer.record, header) && write_info(info) &&
             write_index_at(writer.record, static_cast<int32_t>(number), area.board) &&
             write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,

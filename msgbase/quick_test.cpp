@@ -376,6 +376,30 @@ TEST_F(QuickTest, InfoCountsTheBoardAsScanned) {
   EXPECT_EQ(file("msginfo.bbs").substr(8), b.info.substr(8));
 }
 
+TEST_F(QuickTest, HeaderChangedInPlaceKeepsItsExportState) {
+  struct Case {
+    uint32_t area_flags;
+    unsigned stored;
+  } cases[] = {
+      {AREA_NETMAIL, QA_NETMAIL},                    // came in: stays in
+      {AREA_NETMAIL, QA_NETMAIL | QA_NET_OUT},       // ours, not yet sent: still to go
+      {AREA_ECHOMAIL, 0},                            // tossed echomail is not sent again
+      {AREA_ECHOMAIL, QA_ECHO_OUT},
+      {AREA_LOCAL, QA_ECHO_OUT},
+  };
+  for (const auto& c : cases) {
+    store(build_base({StoredMsg{.number = 1, .board = 1, .text = "x\r", .msg_attr = QA_LOCAL | c.stored}}, 1));
+    make_area(BASE_HUDSON, dir_.path(), c.area_flags, 1);
+    open_area();
+    MessagePtr m = QuickMsgReadHeader(1, RD_HEADER_ONLY);
+    ASSERT_TRUE(m);
+    m->attrib |= ATTR_RECEIVED;
+    ASSERT_EQ(QuickMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+    EXPECT_EQ(static_cast<uint8_t>(file("msghdr.bbs")[24]), QA_LOCAL | QA_RECEIVED | c.stored)
+        << c.area_flags << "/" << c.stored;
+  }
+}
+
 TEST_F(QuickTest, FailedOrAbandonedWritesLeaveTheBaseAsItWas) {
   store(build_base(sample(), 6));
   make_area(BASE_HUDSON, dir_.path(), AREA_ECHOMAIL, 1);
