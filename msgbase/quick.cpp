@@ -615,6 +615,7 @@ int QuickMsgWriteText(std::optional<std::string_view> text) {
   if (!writer.active) return kWriteFailed;
   if (!writer.text_started) {
     writer.text_started = true;
+    // A file cut short inside a block keeps that block: new text starts after it.
     writer.first = static_cast<uint32_t>((writer.txt_size + kHudsonBlockSize - 1) / kHudsonBlockSize);
     writer.blocks = 0;
     writer.carry.clear();
