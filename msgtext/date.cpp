@@ -202,21 +202,8 @@ bool valid_date(const struct tm& t) {
          static_cast<unsigned>(t.tm_sec) <= 59;
 }
 
-const char* itime(time_t t) {
-  static char buf[40];
-  struct tm b {};
-  if (!broken_down(t, b)) {
-    b = {};
-    b.tm_year = 70;
-    b.tm_mday = 1;
-  }
-  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", b.tm_year + 1900, b.tm_mon + 1, b.tm_mday,
-           b.tm_hour, b.tm_min, b.tm_sec);
-  return buf;
-}
-
-const char* atime(time_t t) {
-  static char buf[48];
+// The shown forms fall back to the start of 1970 for a time they cannot show.
+static struct tm broken_down_or_epoch(time_t t) {
   struct tm b {};
   if (!broken_down(t, b)) {
     b = {};
@@ -224,6 +211,20 @@ const char* atime(time_t t) {
     b.tm_mday = 1;
     b.tm_wday = 4;  // 1 January 1970 was a Thursday
   }
+  return b;
+}
+
+const char* itime(time_t t) {
+  static char buf[40];
+  const struct tm b = broken_down_or_epoch(t);
+  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", b.tm_year + 1900, b.tm_mon + 1, b.tm_mday,
+           b.tm_hour, b.tm_min, b.tm_sec);
+  return buf;
+}
+
+const char* atime(time_t t) {
+  static char buf[48];
+  const struct tm b = broken_down_or_epoch(t);
   snprintf(buf, sizeof buf, "%s %s %02d %04d %02d:%02d:%02d", day[b.tm_wday], month[b.tm_mon], b.tm_mday,
            b.tm_year + 1900, b.tm_hour, b.tm_min, b.tm_sec);
   return buf;
@@ -231,12 +232,7 @@ const char* atime(time_t t) {
 
 const char* mtime(time_t t) {
   static char buf[40];
-  struct tm b {};
-  if (!broken_down(t, b)) {
-    b = {};
-    b.tm_year = 70;
-    b.tm_mday = 1;
-  }
+  const struct tm b = broken_down_or_epoch(t);
   snprintf(buf, sizeof buf, "%02d %s %02d  %02d:%02d:%02d", b.tm_mday, month[b.tm_mon], b.tm_year % 100,
            b.tm_hour, b.tm_min, b.tm_sec);
   return buf;
