@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "demo_text.h"
+
 namespace {
 
 // ---------------------------------------------------------------- addresses
@@ -104,16 +106,6 @@ std::vector<Person> make_people() {
 }
 
 std::string first_name(std::string_view name) { return std::string(name.substr(0, name.find(' '))); }
-
-std::string initials(std::string_view name) {
-  std::string out;
-  bool start = true;
-  for (char c : name) {
-    if (start && c != ' ') out += c;
-    start = c == ' ';
-  }
-  return out.substr(0, 2);
-}
 
 // ---------------------------------------------------------------- texts
 

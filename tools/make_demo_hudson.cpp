@@ -35,6 +35,8 @@
 #include "msgbase/quick.h"
 #include "msgtext/writemail.h"
 
+#include "demo_text.h"
+
 namespace tumek {
 namespace {
 
@@ -404,16 +406,6 @@ std::vector<Thread> club_chat() {
 
 std::string replace_user(const std::string& text, const std::string& user) {
   return text == kUser ? user : text;
-}
-
-std::string initials(std::string_view name) {
-  std::string out;
-  bool start = true;
-  for (char c : name) {
-    if (start && c != ' ') out += c;
-    start = c == ' ';
-  }
-  return out.substr(0, 2);
 }
 
 // Words of `text` in lines of at most `width` characters after `prefix`.
