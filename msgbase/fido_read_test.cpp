@@ -11,14 +11,8 @@ namespace {
 using namespace testing_support;
 using namespace std::string_literals;
 
-class FidoFirstBlockTest : public BaseTest {
+class FidoFirstBlockTest : public FidoAreaTest {
  protected:
-  void SetUp() override {
-    BaseTest::SetUp();
-    make_area(BASE_FIDO, dir_.path(), AREA_NETMAIL);
-    stripSoft = 1;
-    rot13 = 0;
-  }
   void put_msg(uint32_t n, const std::string& subject, const std::string& text) {
     std::string header = field("From", 36) + field("To", 36) + field(subject, 72) + field("01 Jan 96  02:34:56", 20);
     header.resize(kFidoHeaderSize, '\0');

@@ -26,14 +26,8 @@ std::string header_bytes(const HeaderSpec& h) {
   return b;
 }
 
-class FidoTest : public BaseTest {
+class FidoTest : public FidoAreaTest {
  protected:
-  void SetUp() override {
-    BaseTest::SetUp();
-    make_area(BASE_FIDO, dir_.path(), AREA_NETMAIL);
-    stripSoft = 1;
-    rot13 = 0;
-  }
   void put_msg(uint32_t n, const std::string& bytes) { write_file(dir_.file(std::to_string(n) + ".msg"), bytes); }
   void put_msg(uint32_t n, const HeaderSpec& h, const std::string& text) { put_msg(n, header_bytes(h) + text); }
 };

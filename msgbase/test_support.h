@@ -19,6 +19,7 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/normalc.h"
 #include "msgbase/msgrec.h"
 
 namespace tumek::testing_support {
@@ -165,6 +166,17 @@ class BaseTest : public ::testing::Test {
   StringVars saved_strings_;
   std::string saved_tz_;
   bool had_tz_ = false;
+};
+
+// A netmail Fido area in the test's directory, read without rotation.
+class FidoAreaTest : public BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    make_area(BASE_FIDO, dir_.path(), AREA_NETMAIL);
+    stripSoft = 1;
+    rot13 = 0;
+  }
 };
 
 }  // namespace tumek::testing_support
