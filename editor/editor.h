@@ -1,0 +1,37 @@
+// The built-in full-screen editor: edits the text lines of one message in
+// place, one command per key, with word wrap while typing, marked blocks, a
+// clipboard and an undelete queue that outlive a single run.
+#pragma once
+
+#include <string_view>
+
+#include "msgbase/msgrec.h"
+
+namespace tumek {
+
+// Edits the text of `msg`. Returns 1 when the user saved, -1 when the user
+// aborted or the first line could not be made. On return msg.text is the
+// (possibly new) first line. With `chop` non-zero and the ChopQuote switch
+// on, quoted text after the user's last own line is cut.
+int editmsg(MessageRecord& msg, int chop);
+
+// Work the editor calls but does not own. Each slot stays empty (its key
+// does nothing) until the owner registers a function at start-up.
+struct EditorSeams {
+  // The header form on `msg` (a copy of the message being edited, without
+  // text); gives the key that ended it (27 for Escape).
+  int (*EditHeader)(MessageRecord& msg) = nullptr;
+  // uudecode of the message being read (Ctrl-D).
+  void (*uudecode)() = nullptr;
+  // The switches dialog.
+  void (*set_switch)() = nullptr;
+};
+
+extern EditorSeams editor_seams;
+
+// Binds an editor key (ordinary code, or scan code << 8) to the first command
+// whose name is a prefix of `command`; an unknown name changes nothing.
+// Returns 1 when a slot was set.
+int e_assignkey(int key, std::string_view command);
+
+}  // namespace tumek
