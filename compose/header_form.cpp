@@ -1,0 +1,261 @@
+// The header form on the reader's header rows 1 to 4.
+#include "compose/header_form.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "compose/attrib_window.h"
+#include "compose/name_lookup.h"
+#include "config/area.h"
+#include "config/colors.h"
+#include "config/settings.h"
+#include "msgtext/ask.h"
+#include "reader/display.h"
+#include "reader/screen_api.h"
+
+namespace tumek {
+
+MessageRecord* EdMsg = nullptr;
+
+namespace {
+
+namespace key {
+constexpr int Enter = 13, Escape = 27, Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
+}
+
+constexpr int kFieldCount = 6;
+constexpr size_t kShownNameMax = 69;
+constexpr int kNameWidth = 36;
+
+bool accepts(int k) {
+  return k == key::Enter || k == key::Up || k == key::Down || k == key::Left || k == key::Right;
+}
+
+bool is_gated(const NetAddress& a) { return a.has(NetAddress::internet) || a.has(NetAddress::bangpath); }
+
+const MsgArea* current_area() {
+  if (switch_vars.current_area < 0 || static_cast<size_t>(switch_vars.current_area) >= arealist.size()) return nullptr;
+  return &arealist[static_cast<size_t>(switch_vars.current_area)];
+}
+
+bool area_is(uint32_t flags) {
+  const MsgArea* a = current_area();
+  return a != nullptr && (a->area_flags & flags) != 0;
+}
+
+// What a name field shows: the Internet address or bang path it stands for,
+// else the name.
+std::string name_field_text(const NetAddress& address, const std::optional<std::string>& name) {
+  std::string text;
+  if (address.has(NetAddress::internet)) {
+    text = address.domain.value_or("");
+  } else if (address.has(NetAddress::bangpath)) {
+    text = "@" + address.domain.value_or("");
+  } else {
+    text = name.value_or("");
+  }
+  if (text.size() > kShownNameMax) text.resize(kShownNameMax);
+  return text;
+}
+
+int name_field_width(const NetAddress& address) {
+  if (is_gated(address) || area_is(AREA_NEWS | AREA_UUCP)) {
+    return std::clamp(maxx - 28, kNameWidth, static_cast<int>(kShownNameMax));
+  }
+  return kNameWidth;
+}
+
+// "X:\name" or "X:/name": a file to send with the message.
+bool names_attached_file(const std::string& subject) {
+  return subject.size() > 3 && subject[1] == ':' && (subject[2] == '\\' || subject[2] == '/');
+}
+
+bool file_exists(const std::string& subject) {
+  struct stat st {};
+  // The drive letter means nothing here; the path after it may.
+  return ::stat(subject.c_str(), &st) == 0 || ::stat(subject.c_str() + 2, &st) == 0;
+}
+
+// A field of the cycle that is only visited in a netmail area for a
+// FidoNet address.
+bool address_field_used(const NetAddress& address) {
+  return area_is(AREA_NETMAIL) && address.has(NetAddress::fidonet);
+}
+
+void redraw_row(const MessageRecord& msg, int field) {
+  switch (field) {
+    case 0:
+    case 1: ShowNameAddress(msg.from_name, msg.from_addr, 1, false, false); break;
+    case 2:
+    case 3: ShowNameAddress(msg.to_name, msg.to_addr, 2, false, false); break;
+    case 4: ShowSubject(msg.subject); break;
+    default: ShowAttrib(msg); break;
+  }
+}
+
+size_t name_length(const std::optional<std::string>& name) { return name ? name->size() : 0; }
+
+// Runs one field; nullopt when the field is passed by in the direction of
+// travel.
+std::optional<int> run_field(MessageRecord& msg, int field) {
+  switch (field) {
+    case 0: return ChangeName(msg.from_addr, msg.from_name, msg.subject, 1);
+    case 1:
+      if (!address_field_used(msg.from_addr)) return std::nullopt;
+      return ChangeAddress(msg.from_addr, 1, static_cast<int>(name_length(msg.from_name)));
+    case 2:
+      if (area_is(AREA_NEWS)) {
+        msg.to_name = "All";
+        msg.to_addr = uucp_gate;
+        ShowNameAddress(msg.to_name, msg.to_addr, 2, false, false);
+        return std::nullopt;
+      }
+      return ChangeName(msg.to_addr, msg.to_name, msg.subject, 2);
+    case 3:
+      if (!address_field_used(msg.to_addr)) return std::nullopt;
+      return ChangeAddress(msg.to_addr, 2, static_cast<int>(name_length(msg.to_name)));
+    case 4: return ChangeSubject(msg.subject);
+    default: return ChangeAttrib(msg);
+  }
+}
+
+void finish_form(MessageRecord& msg) {
+  const std::string gate_name = string_vars.uucp_name.value_or("UUCP");
+  if (is_gated(msg.to_addr)) msg.to_name = gate_name;
+  if (is_gated(msg.from_addr)) msg.from_name = gate_name;
+  ShowMsgHeader(&msg);
+  cursor(0);
+}
+
+}  // namespace
+
+void GetAddress(NetAddress& address, std::string& name, std::optional<std::string>& subject) {
+  if (name.empty()) return;
+  do_lookup = area_is(AREA_NETMAIL) ? 1 : 0;
+  std::string result = addr_lookup(name, address);
+  if (auto default_subject = subj_lookup(name)) subject = default_subject;
+  if (result.find('@') != std::string::npos && area_is(AREA_NETMAIL | AREA_UUCP)) {
+    address.flags &= ~(NetAddress::fake | NetAddress::fidonet);
+    if (result[0] == '@') {
+      address.flags |= NetAddress::bangpath;
+      address.domain = result.substr(1);
+    } else {
+      address.flags |= NetAddress::internet;
+      address.domain = result;
+    }
+    return;  // the typed name stays
+  }
+  name = result;
+}
+
+int ChangeName(NetAddress& address, std::optional<std::string>& name, std::optional<std::string>& subject,
+               int row) {
+  const std::string old_text = name_field_text(address, name);
+  std::string text = old_text;
+  const int width = name_field_width(address);
+  int pos = static_cast<int>(text.size());
+  bool first = true;
+  const bool old_had_at = name && name->find('@') != std::string::npos;
+  for (;;) {
+    EventRec ev{};
+    const int k = WGetLine(8, row, width, text, cm[MainEdit], &pos, first ? 1 : 0, 0, first ? 1 : 0, &ev);
+    first = false;
+    if (k == key::Escape || (accepts(k) && text == old_text && !old_had_at)) {
+      ShowNameAddress(name, address, row, false, false);
+      return k;
+    }
+    if (!accepts(k)) continue;
+    const std::optional<std::string> old_subject = subject;
+    GetAddress(address, text, subject);
+    if (!is_gated(address) && text.size() > kMaxNameLen) text.resize(kMaxNameLen);
+    name = getstring(text);
+    if (subject != old_subject) {
+      if (subject && subject->size() > kMaxSubjectLen) subject->resize(kMaxSubjectLen);
+      ShowSubject(subject);
+    }
+    ShowNameAddress(name, address, row, false, false);
+    return k;
+  }
+}
+
+int ChangeAddress(NetAddress& address, int row, int name_len) {
+  const int col = name_len + 10;
+  // A long name leaves less room; the field never cuts the address shown.
+  const int width = std::max(1, std::min(40, maxx - col - 1));
+  std::string text = show_address(address);
+  int pos = static_cast<int>(text.size());
+  bool first = true;
+  for (;;) {
+    EventRec ev{};
+    const int k = WGetLine(col, row, width, text, cm[MainEdit], &pos, first ? 1 : 0, 0, first ? 1 : 0, &ev);
+    first = false;
+    if (k == key::Escape) return k;
+    if (!accepts(k)) continue;
+    address = parsenode(text);
+    return k;
+  }
+}
+
+int ChangeSubject(std::optional<std::string>& subject) {
+  for (;;) {
+    std::string text = subject.value_or("");
+    if (text.size() > kMaxSubjectLen) text.resize(kMaxSubjectLen);
+    int pos = static_cast<int>(text.size());
+    bool first = true;
+    int k = 0;
+    for (;;) {
+      EventRec ev{};
+      k = WGetLine(8, 3, static_cast<int>(kMaxSubjectLen), text, cm[MainEdit], &pos, first ? 1 : 0, 0,
+                   first ? 1 : 0, &ev);
+      first = false;
+      if (k == key::Escape || accepts(k)) break;
+    }
+    if (k == key::Escape) {
+      ShowSubject(subject);
+      return k;
+    }
+    if (names_attached_file(text)) {
+      if (!file_exists(text) &&
+          AskChoice("", "WARNING: File doesn't exist! Attach anyway?", {"Yes", "No"}, 1) != 0) {
+        continue;
+      }
+      if (EdMsg != nullptr) EdMsg->attrib |= ATTR_FILE_ATTACHED;
+    }
+    subject = getstring(text);
+    ShowSubject(subject);
+    return k;
+  }
+}
+
+int EditHeader(MessageRecord& msg) {
+  EdMsg = &msg;
+  ShowMsgHeader(&msg);
+  int field = 2;
+  int direction = 1;
+  for (;;) {
+    const std::optional<int> k = run_field(msg, field);
+    if (!k) {
+      field = (field + direction + kFieldCount) % kFieldCount;
+      continue;
+    }
+    if (*k == key::Escape) {
+      EdMsg = nullptr;
+      return key::Escape;
+    }
+    if (*k == key::Enter && field == 5) break;
+    if (*k == key::Enter || *k == key::Down) {
+      direction = 1;
+      field = (field + 1) % kFieldCount;
+    } else if (*k == key::Up) {
+      redraw_row(msg, field);
+      direction = -1;
+      field = (field + kFieldCount - 1) % kFieldCount;
+    }
+  }
+  finish_form(msg);
+  EdMsg = nullptr;
+  return 0;
+}
+
+}  // namespace tumek

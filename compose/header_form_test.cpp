@@ -1,0 +1,156 @@
+// The header form driven with typed keys on a fake terminal.
+#include "compose/header_form.h"
+
+#include <gtest/gtest.h>
+
+#include "compose/attrib_window.h"
+#include "compose/compose_test_support.h"
+#include "compose/name_lookup.h"
+
+namespace tumek {
+namespace {
+
+using compose_test::ComposeTest;
+using compose_test::kEcho1;
+using compose_test::kLocal;
+using compose_test::kNetmail;
+
+constexpr const char* kUp = "\x1b[A";
+constexpr const char* kAltP = "\x1bp";
+constexpr const char* kAltZ = "\x1bz";
+
+class HeaderForm : public ComposeTest {
+ protected:
+  MessagePtr form_message(int area) {
+    enter(area);
+    MessagePtr msg = new_message({"Hello\n"}, "Bob Example");
+    msg->attrib = ATTR_LOCAL;
+    return msg;
+  }
+};
+
+TEST_F(HeaderForm, StartsAtTheToNameAndCompletesInTheAttributeWindow) {
+  MessagePtr msg = form_message(kEcho1);
+  Type("Carl Other\r");     // To name (echomail: no address field)
+  Type("New subject\r");    // subject
+  Type(kAltP);              // private on
+  Type("\r");               // Enter in the attribute window completes
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->to_name, "Carl Other");
+  EXPECT_EQ(msg->subject, "New subject");
+  EXPECT_EQ(msg->attrib, ATTR_LOCAL | ATTR_PRIVATE);
+  EXPECT_EQ(msg->from_name, "Ann Reader");
+}
+
+TEST_F(HeaderForm, UpFromTheToNameVisitsTheFromAddressOnlyInNetmail) {
+  MessagePtr local = form_message(kLocal);
+  Type(kUp);            // To name -> From name (no address fields)
+  Type("Someone\r");    // From name, then To name again
+  Type("\r\r\r");       // To name unchanged, subject, attributes
+  EXPECT_EQ(EditHeader(*local), 0);
+  EXPECT_EQ(local->from_name, "Someone");
+
+  MessagePtr net = form_message(kNetmail);
+  Type(kUp);                  // To name -> From address
+  Type("2:250/101\r");        // From address, then To name
+  Type("\r");                 // To name
+  Type("1:234/5\r");          // To address
+  Type("\r\r");               // subject, attributes
+  EXPECT_EQ(EditHeader(*net), 0);
+  EXPECT_EQ(show_address(net->from_addr), "2:250/101");
+  EXPECT_EQ(show_address(net->to_addr), "1:234/5");
+  EXPECT_EQ(net->from_name, "Ann Reader");
+}
+
+TEST_F(HeaderForm, DownInTheAttributeWindowGoesBackToTheFromName) {
+  MessagePtr msg = form_message(kLocal);
+  Type("\r\r");
+  Type("\x1b[B");        // Down in the attribute window
+  Type("Me Myself\r");   // From name
+  Type("\r\r\r");
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->from_name, "Me Myself");
+}
+
+TEST_F(HeaderForm, EscapeLeavesTheFormWith27) {
+  MessagePtr msg = form_message(kLocal);
+  Type("\x1b");
+  EXPECT_EQ(EditHeader(*msg), 27);
+  EXPECT_EQ(msg->to_name, "Bob Example");
+}
+
+TEST_F(HeaderForm, NamesAndSubjectsFitTheStoredFields) {
+  MessagePtr msg = form_message(kLocal);
+  Type(std::string(50, 'n') + "\r");
+  Type(std::string(90, 's') + "\r\r");
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->to_name, std::string(kMaxNameLen, 'n'));
+  EXPECT_EQ(msg->subject, std::string(kMaxSubjectLen, 's'));
+}
+
+TEST_F(HeaderForm, InternetNameInNetmailBecomesTheGatewayUser) {
+  MessagePtr msg = form_message(kNetmail);
+  Type("joe@example.com\r\r\r");  // To name, subject, attributes (no address field now)
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_TRUE(msg->to_addr.has(NetAddress::internet));
+  EXPECT_EQ(msg->to_addr.domain, "joe@example.com");
+  EXPECT_EQ(msg->to_name, "UUCP");
+}
+
+TEST_F(HeaderForm, NewsAreaAddressesAllThroughTheGateway) {
+  arealist[kEcho1].area_flags = AREA_NEWS;
+  uucp_gate = parsenode("2:250/1");
+  MessagePtr msg = form_message(kEcho1);
+  Type("Subject here\r\r");
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->to_name, "All");
+  EXPECT_EQ(show_address(msg->to_addr), "2:250/1");
+  EXPECT_EQ(msg->subject, "Subject here");
+}
+
+TEST_F(HeaderForm, NicknameGivesNameAddressAndSubject) {
+  AliasEntry bob;
+  bob.nickname = "bob";
+  bob.real_name = "Robert Builder";
+  bob.subject = "Hello Bob";
+  bob.address = parsenode("1:2/3");
+  aliaslist = {bob};
+  MessagePtr msg = form_message(kNetmail);
+  Type("BOB\r\r\r\r");  // To name, To address, subject, attributes
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->to_name, "Robert Builder");
+  EXPECT_EQ(show_address(msg->to_addr), "1:2/3");
+  EXPECT_EQ(msg->subject, "Hello Bob");
+}
+
+TEST_F(HeaderForm, MissingAttachedFileIsAskedAbout) {
+  int asked = 0;
+  static int* counter = nullptr;
+  counter = &asked;
+  ask_choice = [](std::string_view, std::string_view message, const std::vector<std::string>&) {
+    EXPECT_EQ(message, "WARNING: File doesn't exist! Attach anyway?");
+    ++*counter;
+    return 0;  // Yes
+  };
+  MessagePtr msg = form_message(kLocal);
+  Type("\rC:\\nosuchfile.zip\r\r");
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_NE(msg->attrib & ATTR_FILE_ATTACHED, 0);
+}
+
+TEST(AttributeKeys, ToggleAndZap) {
+  MessageRecord msg;
+  msg.attrib = ATTR_IN_TRANSIT | ATTR_LOCAL;
+  msg.flags = MSG_SCANNED;
+  EXPECT_TRUE(toggle_attribute(msg, 'k'));
+  EXPECT_TRUE(toggle_attribute(msg, 0x2E00));  // Alt-C
+  EXPECT_EQ(msg.attrib, ATTR_IN_TRANSIT | ATTR_LOCAL | ATTR_KILL_SENT | ATTR_CRASH);
+  EXPECT_FALSE(toggle_attribute(msg, 'x'));
+  EXPECT_TRUE(toggle_attribute(msg, 'Z'));
+  EXPECT_EQ(msg.attrib, ATTR_IN_TRANSIT);
+  EXPECT_EQ(msg.flags, 0u);
+}
+
+}  // namespace
+}  // namespace tumek
