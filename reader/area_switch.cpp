@@ -55,6 +55,8 @@ void set_area(int index) {
   switch_vars.current_area = index;
   while (!CurArea().status) {
     MsgArea& a = CurArea();
+    // The base reads the last-read data named by the area's own identity.
+    use_area_identity(a);
     a.msg_count = base_of(a).AreaOpen(a);
     if (a.status) break;
     const int choice = ask_open_error();
@@ -64,18 +66,14 @@ void set_area(int index) {
   ShowNewArea();
 }
 
-void SetupArea() {
-  if (!have_area()) return;
-  const MsgArea& a = CurArea();
-  lastfound = 0;
-  direction = 0;
-  back = root = areastart = a.curr_msg;
+void use_area_identity(const MsgArea& a) {
   const size_t u = static_cast<size_t>(std::clamp(a.user_index, 0, kUserSlots - 1));
   const UserEntry& user = user_list[u];
   string_vars.username = user.name;
   switch_vars.user_offset = user.offset;
-  // An identity without its own lastread name keeps the one in use.
-  if (user.lastread_name) string_vars.lastread_file = user.lastread_name;
+  // An identity without its own lastread name shares the first identity's
+  // (absent: the base's default name), whichever area was entered before.
+  string_vars.lastread_file = user.lastread_name ? user.lastread_name : user_list[0].lastread_name;
   if (!templates.empty()) {
     const size_t t = static_cast<size_t>(
         std::clamp(a.template_index, 0, static_cast<int>(templates.size()) - 1));
@@ -83,6 +81,27 @@ void SetupArea() {
   } else {
     string_vars.template_file.reset();
   }
+}
+
+AreaIdentity current_identity() {
+  return {string_vars.username, switch_vars.user_offset, string_vars.lastread_file,
+          string_vars.template_file};
+}
+
+void restore_identity(const AreaIdentity& id) {
+  string_vars.username = id.username;
+  switch_vars.user_offset = id.user_offset;
+  string_vars.lastread_file = id.lastread_file;
+  string_vars.template_file = id.template_file;
+}
+
+void SetupArea() {
+  if (!have_area()) return;
+  const MsgArea& a = CurArea();
+  lastfound = 0;
+  direction = 0;
+  back = root = areastart = a.curr_msg;
+  use_area_identity(a);
 }
 
 int newarea() {

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "config/area.h"
 
 namespace tumek {
 
@@ -15,6 +19,21 @@ int newarea();
 void set_area(int index);
 // Per-area set-up after set_area: history, identity and template.
 void SetupArea();
+
+// What an area is read and written as: the user name, the Hudson offset,
+// the last-read file name and the template.
+struct AreaIdentity {
+  std::optional<std::string> username;
+  int32_t user_offset = 0;
+  std::optional<std::string> lastread_file;
+  std::optional<std::string> template_file;
+};
+// Makes the identity and template of `area` (by its group) the current ones;
+// done before the area's base is opened, so that it reads and writes the
+// area's own last-read file.
+void use_area_identity(const MsgArea& area);
+AreaIdentity current_identity();
+void restore_identity(const AreaIdentity& identity);
 // Saves and closes the current area if it is open.
 void close_current_area();
 void pm_next_area();

@@ -188,16 +188,18 @@ TEST(SetupArea, TakesIdentityTemplateAndResetsTheWalk) {
   EXPECT_EQ(back, 6u);
   EXPECT_EQ(areastart, 6u);
 
-  // An identity without its own lastread name keeps the one in use; without
-  // templates there is no template file.
+  // An identity without its own lastread name uses the first identity's,
+  // not the one in use; without templates there is no template file.
   a.user_index = 2;
+  user_list[0].lastread_name = "lastread.one";
   user_list[2].name = "Third";
   templates.clear();
   SetupArea();
   EXPECT_EQ(string_vars.username, "Third");
-  EXPECT_EQ(string_vars.lastread_file, "lastread.two");
+  EXPECT_EQ(string_vars.lastread_file, "lastread.one");
   EXPECT_FALSE(string_vars.template_file);
 
+  user_list[0] = UserEntry{};
   user_list[1] = UserEntry{};
   user_list[2] = UserEntry{};
   arealist.clear();

@@ -38,17 +38,22 @@ void show_progress(const MsgArea& a, bool on_status_line) {
   }
 }
 
-// Opens and closes every area in list order, recording its counts; stops at
-// Escape. The area scanned last stays current.
+// Opens and closes every area in list order, each with its own identity,
+// recording its counts; stops at Escape. The area scanned last stays
+// current; the identity in force before (perhaps one the user chose) is put
+// back.
 void scan_all(bool on_status_line) {
+  const AreaIdentity before = current_identity();
   for (size_t i = 0; i < arealist.size(); ++i) {
     switch_vars.current_area = static_cast<int>(i);
     MsgArea& a = arealist[i];
     show_progress(a, on_status_line);
     if (escape_pressed()) break;
+    use_area_identity(a);
     a.msg_count = base_of(a).AreaOpen(a);
     if (a.status) base_of(a).AreaClose();
   }
+  restore_identity(before);
 }
 
 bool open_scan_window() {
