@@ -15,6 +15,7 @@
 
 #include "app/seams.h"
 #include "config/area.h"
+#include "config/cfgout.h"
 #include "config/config.h"
 #include "config/keys.h"
 #include "config/settings.h"
@@ -137,6 +138,17 @@ bool read_configuration(std::optional<std::string_view> config_name, CfgStatus& 
   return opened;
 }
 
+// Where each area's messages are read from: the directory actually used
+// (an area file's name may have been found in another case) or the board.
+void show_area_paths() {
+  std::printf("\nArea paths:\n");
+  for (const MsgArea& a : arealist) {
+    const std::string where =
+        a.base_kind == BASE_HUDSON ? "Hudson board " + std::to_string(a.board) : a.path.value_or("");
+    std::printf("  %-30.30s %s\n", printable(a.description).c_str(), printable(where).c_str());
+  }
+}
+
 void out_of_memory_shutdown(std::string_view message) { cleanup(message); }
 
 void call(void (*step)()) {
@@ -253,6 +265,7 @@ void show_debuginfo(int macro_count) {
       {"Format external messages  : %s\n", &SwitchVars::ExtFormat},
   };
   for (const auto& [format, field] : kRows) std::printf(format, yes_no(w.*field));
+  show_area_paths();
   std::fflush(stdout);
 }
 

@@ -12,6 +12,7 @@
 #include "config/linereader.h"
 #include "config/settings.h"
 #include "core/bmg.h"
+#include "core/pathcase.h"
 #include "core/strextra.h"
 
 namespace tumek {
@@ -91,6 +92,14 @@ MsgArea* find_by_path(std::string_view path) {
     path_index = PathIndex{};  // the list changed under the index
   }
   return nullptr;
+}
+
+// A directory named in an area file: as written, or, where that does not
+// exist, as found on disk ignoring case (the file may come from a system
+// whose names ignore case). Never lower-cased blindly: on this system that
+// names another directory.
+std::string area_file_path(std::string_view written) {
+  return existing_path_ignoring_case(without_trailing_slash(written));
 }
 
 bool skipped_line(std::string_view line) {
@@ -224,7 +233,7 @@ void checkareas_stream(std::istream& in) {
     MsgArea rec;
     rec.base_kind = BASE_FIDO;
     rec.area_flags = AREA_ECHOMAIL;
-    rec.path = without_trailing_slash(to_lower(t[0]));
+    rec.path = area_file_path(t[0]);
     rec.tag = to_upper(t[1]);
     rec.description = t[1];
     std::optional<std::string_view> address;
@@ -261,7 +270,7 @@ void check_squish_stream(std::istream& in) {
     rec.area_flags = kind->flags;
     rec.tag = to_upper(t[1]);
     rec.description = t[1];
-    rec.path = to_lower(t[2]);
+    rec.path = area_file_path(t[2]);
     std::optional<std::string_view> address;
     bool pass_through = false;
     for (size_t i = 3; i < t.size() && !pass_through; ++i) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "config/config_test_support.h"
@@ -117,7 +121,7 @@ TEST_F(AreaTest, AreasBbsHeaderCommentsAndOptions) {
   EXPECT_EQ(arealist[0].tag, "FIRST");
   EXPECT_EQ(arealist[0].description, "first");
   EXPECT_EQ(arealist[1].path, "/mail/bang!");  // later lines with "!" are areas
-  EXPECT_EQ(arealist[2].path, "/mail/second");
+  EXPECT_EQ(arealist[2].path, "/MAIL/Second");  // missing in any case: kept as written
   EXPECT_EQ(arealist[2].area_flags, AREA_ECHOMAIL);
   EXPECT_EQ(show_address(arealist[2].addr), "1:2/3");
   EXPECT_EQ(show_address(arealist[3].addr), "2:250/100@fidonet");  // -P of 6 characters: ignored
@@ -139,12 +143,40 @@ TEST_F(AreaTest, SquishConfigurationLines) {
   EXPECT_EQ(arealist[0].area_flags, AREA_ECHOMAIL);
   EXPECT_EQ(show_address(arealist[0].addr), "2:250/5");
   EXPECT_EQ(arealist[1].area_flags, AREA_NETMAIL | AREA_PRIV);
-  EXPECT_EQ(arealist[1].path, "/mail/net");
+  EXPECT_EQ(arealist[1].path, "/Mail/Net");
   EXPECT_EQ(arealist[1].description, "Netmail");
   EXPECT_EQ(show_address(arealist[2].addr), "1:1/2");  // the last -P wins
   EXPECT_EQ(arealist[3].area_flags, AREA_NETMAIL | AREA_PRIV);
   EXPECT_EQ(arealist[4].area_flags, AREA_LOCAL);
   EXPECT_EQ(arealist[4].tag, "LOCAL.ONLY");
+}
+
+// Area files name directories as written where they exist; a name that
+// exists only in another case is found ignoring case; nothing is created.
+TEST_F(AreaTest, AreaFileDirectoriesKeepTheirCase) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tumek-area-case-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  for (const char* d : {"UPPER", "Mixed", "loweronly"}) fs::create_directories(dir / d);
+  const fs::path was = fs::current_path();
+  fs::current_path(dir);
+  areas_bbs("./UPPER UP.ECHO\n"
+            "./LOWERONLY LOW.ECHO\n"
+            "./Nowhere NOWHERE\n");
+  squish("EchoArea MIXED ./Mixed\n"
+         "EchoArea LOWER2 ./LowerOnly/\n");
+  fs::current_path(was);
+  ASSERT_EQ(arealist.size(), 4u);  // the second lower-only line merges into the first
+  EXPECT_EQ(arealist[0].path, "./UPPER");
+  EXPECT_EQ(arealist[1].path, "./loweronly");
+  EXPECT_EQ(arealist[1].tag, "LOW.ECHO");  // one directory, one area
+  EXPECT_EQ(arealist[2].path, "./Nowhere");
+  EXPECT_EQ(arealist[3].path, "./Mixed");
+  std::vector<std::string> on_disk;
+  for (const auto& e : fs::directory_iterator(dir)) on_disk.push_back(e.path().filename().string());
+  std::sort(on_disk.begin(), on_disk.end());
+  EXPECT_EQ(on_disk, (std::vector<std::string>{"Mixed", "UPPER", "loweronly"}));
+  fs::remove_all(dir);
 }
 
 TEST_F(AreaTest, AreaFileNowOrDeferred) {

@@ -3,6 +3,7 @@
 // errors with their exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -118,7 +119,11 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
       "Msg num at top of screen  : No\n"
       "Show status bar           : Yes\n"
       "Perform address lookup    : Yes\n"
-      "Format external messages  : Yes\n";
+      "Format external messages  : Yes\n"
+      "\nArea paths:\n"
+      "  Hudson Board                   Hudson board 3\n"
+      "  Netmail                        ./net\n"
+      "  FIDO.TEST                      ./echo\n";
   EXPECT_EQ(plain(r.output), want);
 }
 
@@ -164,9 +169,14 @@ TEST(StartupE2E, SquishConfigurationFromCommandLine) {
   dir.write("tumek.cfg", "Name Me\nAddress 2:250/1\nAreaFile Squish\n");
   dir.write("sq.cfg",
             "NetArea NETMAIL ./netmail\nEchoArea PASS ./pass -0\nEchoArea FIDO.TEST ./fido -p2:250/9\n");
+  std::filesystem::create_directory(dir.file("Fido"));  // the directory's case on disk
   const auto r = e2e::run({kBinary, "-asq.cfg", "-I"}, dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(plain(r.output).find("Areas                     : 2 areas found\n"), std::string::npos) << r.output;
+  const std::string out = plain(r.output);
+  EXPECT_NE(out.find("Areas                     : 2 areas found\n"), std::string::npos) << r.output;
+  EXPECT_TRUE(out.ends_with("  NETMAIL                        ./netmail\n"
+                            "  FIDO.TEST                      ./Fido\n"))
+      << out;
 }
 
 TEST(StartupE2E, AreaFileOptionFillsOnlyADeferredAreaFile) {
