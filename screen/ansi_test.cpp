@@ -311,6 +311,12 @@ TEST(DriverLife, StopGivesTerminalBackAndContinueTakesItAgain) {
     const pid_t child = fork_with_marked_terminal(&out);
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // In a process group of its own, with this process (in another group
+      // of the session) as its parent, the child's group is not orphaned:
+      // the kernel drops the stop signal of an orphaned group, which is
+      // what a test run without a controlling terminal (setsid, nohup, a CI
+      // runner) would otherwise be.
+      setpgid(0, 0);
       TTStrWr("Z", 0, 0);
       if (lent) TTSuspend(true);
       if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
