@@ -2,6 +2,7 @@
 // and the reader.
 #include "app/seams.h"
 #include "config/settings.h"
+#include "editor/editor.h"
 #include "help/help.h"
 #include "msgtext/ask.h"
 #include "reader/display.h"
@@ -29,6 +30,7 @@ int ask_with_choice_box(std::string_view title, std::string_view message,
 void install_reader_seams() {
   app_seams.open_screen = [] {
     reader_register_keys();
+    editor_register_keys();
     InitScreen();
   };
   app_seams.show_title_box = reader_open_screen;

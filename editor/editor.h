@@ -3,6 +3,7 @@
 // clipboard and an undelete queue that outlive a single run.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "msgbase/msgrec.h"
@@ -33,5 +34,13 @@ extern EditorSeams editor_seams;
 // whose name is a prefix of `command`; an unknown name changes nothing.
 // Returns 1 when a slot was set.
 int e_assignkey(int key, std::string_view command);
+// The name of the command bound to `key`; none when the key is unbound or
+// bound to a handler without a name.
+std::optional<std::string_view> e_getbind(int key);
+// The name of the index-th command; none past the end of the table.
+std::optional<std::string_view> e_getlabels(int index);
+// Lets EditKey lines of the configuration bind editor keys (those read so
+// far are bound now).
+void editor_register_keys();
 
 }  // namespace tumek
