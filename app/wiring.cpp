@@ -1,12 +1,15 @@
 // Connects the start-up and shut-down seams to the screen, the help viewer
-// and the reader.
+// and the reader, and the reader's composing commands to their code.
 #include "app/seams.h"
+#include "compose/compose.h"
+#include "compose/header_form.h"
 #include "config/settings.h"
 #include "editor/editor.h"
 #include "help/help.h"
 #include "msgtext/ask.h"
 #include "reader/display.h"
 #include "reader/reader_loop.h"
+#include "reader/seams.h"
 #include "screen/dialogs.h"
 
 namespace tumek {
@@ -23,6 +26,18 @@ int ask_with_choice_box(std::string_view title, std::string_view message,
     case ID_B_THREE: return 2;
     default: return -1;
   }
+}
+
+void install_compose_seams() {
+  reader_seams.newmsg = [] { reply_msg(MK_NEW); };
+  reader_seams.reply = [] { reply_msg(MK_REPLY); };
+  reader_seams.quote = [] { reply_msg(switch_vars.replyquote_mode); };
+  reader_seams.reply_oarea = [] { reply_msg(switch_vars.replyotherarea_mode); };
+  reader_seams.followup = [] { reply_msg(switch_vars.replyfollow_mode); };
+  reader_seams.replyextra = [] { reply_msg(switch_vars.replyextra_mode); };
+  reader_seams.change = change_msg;
+  reader_seams.EditHeader = [] { return message ? EditHeader(*message) : 27; };
+  editor_seams.EditHeader = EditHeader;
 }
 
 }  // namespace
@@ -42,6 +57,7 @@ void install_reader_seams() {
   app_seams.close_open_area = nullptr;
   app_seams.close_screen = reader_close_screen;
   ask_choice = ask_with_choice_box;
+  install_compose_seams();
 }
 
 }  // namespace tumek

@@ -82,6 +82,8 @@ class ComposeTest : public testing::ScreenTest {
     root_ = fs::path(dir_.path());
     string_vars.lastread_file = "lastread";
     string_vars.username = "Ann Reader";
+    user_list[0].name = "Ann Reader";
+    user_list[0].lastread_name = "lastread";
     string_vars.origin = "Test origin";
     switch_vars.MSGIDs = 1;
     switch_vars.Confirm = 0;
@@ -119,6 +121,8 @@ class ComposeTest : public testing::ScreenTest {
     hMnScr = nullptr;
     arealist.clear();
     aliaslist.clear();
+    templates.clear();
+    for (UserEntry& u : user_list) u = UserEntry{};
     alias.clear();
     InitVars();
     ScreenTest::TearDown();
