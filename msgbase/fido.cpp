@@ -24,6 +24,7 @@ namespace {
 constexpr size_t kTextBlock = 4095;  // bytes per read; also the longest line handed out
 constexpr mode_t kFileMode = 0644;
 constexpr uint32_t kMaxCreateTries = 65536;
+constexpr uint32_t kMaxLastReadWord = 0xFFFF;
 
 // Header field offsets.
 enum : size_t {
@@ -134,13 +135,22 @@ void close_message() {
   reset_reader();
 }
 
+// A named pipe, a device or a directory called "<n>.msg" is no message.
+bool is_regular_entry(int dir_fd, const struct dirent* e) {
+  if (e->d_type == DT_REG) return true;
+  if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) return false;
+  struct stat st {};
+  return ::fstatat(dir_fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
 void scan_area(const std::string& dir) {
   msgarr.clear();
   if (msgarr.capacity() < 256) msgarr.reserve(256);
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
   while (const struct dirent* e = ::readdir(d)) {
-    if (auto number = fido_file_number(e->d_name)) msgarr.push_back(*number);
+    auto number = fido_file_number(e->d_name);
+    if (number && is_regular_entry(::dirfd(d), e)) msgarr.push_back(*number);
   }
   ::closedir(d);
   std::sort(msgarr.begin(), msgarr.end());
@@ -251,23 +261,78 @@ int write_new(MessageRecord& msg, int mode, const std::string& dir) {
   return fp.reset() ? kWriteOk : kWriteFailed;
 }
 
+using Header = std::array<uint8_t, kFidoHeaderSize>;
+
+// The stored header with only the fields that `msg` changed from what the
+// stored bytes read as. Everything else stays byte for byte as the tosser
+// wrote it: a date text in another form, the stamps, links to messages
+// that are not in the area, bytes after a name's terminator.
+Header patch_header(const Header& stored, const MessageRecord& msg) {
+  MessageRecord was;
+  fill_header(was, stored.data(), RD_HEADER_ONLY);
+  const Header built = build_header(msg);
+  Header h = stored;
+  auto take = [&](size_t offset, size_t size) {
+    std::copy_n(built.begin() + static_cast<ptrdiff_t>(offset), size, h.begin() + static_cast<ptrdiff_t>(offset));
+  };
+  auto take_word_if = [&](size_t offset, int64_t value) {
+    if (static_cast<uint16_t>(value) != get16(stored.data() + offset)) take(offset, 2);
+  };
+  if (msg.from_name.value_or("") != *was.from_name) take(kFrom, kNameWidth);
+  if (msg.to_name.value_or("") != *was.to_name) take(kTo, kNameWidth);
+  if (msg.subject.value_or("") != *was.subject) take(kSubject, kSubjectWidth);
+  if (msg.date_written != was.date_written) {
+    take(kDate, kDateWidth);
+    take(kDateWritten, 4);
+    if (switch_vars.OpusDate) take(kDateArrived, 4);
+  }
+  if (msg.date_arrived != was.date_arrived) take(kDateArrived, 4);
+  take_word_if(kTimesRead, msg.times_read);
+  take_word_if(kCost, msg.cost);
+  take_word_if(kDestNode, msg.to_addr.node);
+  take_word_if(kDestNet, msg.to_addr.net);
+  take_word_if(kOrigNode, msg.from_addr.node);
+  take_word_if(kOrigNet, msg.from_addr.net);
+  take_word_if(kAttrib, msg.attrib);
+  if (msg.reply_to != was.reply_to) take(kReplyTo, 2);
+  if (msg.replies[0] != was.replies[0]) take(kNextReply, 2);
+  return h;
+}
+
+// The header of a stored message, when the file holds a whole one.
+std::optional<Header> read_stored_header(int fd) {
+  Header h{};
+  if (read_at(fd, h.data(), h.size(), 0) != h.size()) return std::nullopt;
+  return h;
+}
+
+// A header-only update changes the fields it changes, in place. A file too
+// short to hold a header is not a message we may write into.
 int update_header(MessageRecord& msg, const std::string& dir) {
-  UniqueFd fd(::open(message_path(dir, msg.msgnum).c_str(), O_RDWR | O_CLOEXEC));
+  UniqueFd fd(open_regular(message_path(dir, msg.msgnum), O_RDWR));
   if (!fd.valid()) return kWriteFailed;
-  auto h = build_header(msg);
-  bool ok = write_at(fd.get(), h.data(), h.size(), 0);
+  auto stored = read_stored_header(fd.get());
+  if (!stored) return kWriteFailed;
+  const Header h = patch_header(*stored, msg);
+  bool ok = write_changed(fd.get(), stored->data(), h.data(), h.size(), 0);
   return fd.reset() && ok ? kWriteOk : kWriteFailed;
 }
 
 int rewrite_message(MessageRecord& msg, const std::string& dir) {
   std::string final_path = message_path(dir, msg.msgnum);
+  std::optional<Header> stored;
+  {
+    UniqueFd old(open_regular(final_path, O_RDONLY));
+    if (!old.valid()) return kWriteFailed;
+    stored = read_stored_header(old.get());
+  }
   std::string temp_path;
   int fd = create_temp_beside(final_path, temp_path);
   if (fd < 0) return kWriteFailed;
   fp.reset(fd);
   writer = Writer{.active = true, .is_new = false, .number = msg.msgnum,
                   .final_path = final_path, .temp_path = temp_path, .pos = 0};
-  auto h = build_header(msg);
+  const Header h = stored ? patch_header(*stored, msg) : build_header(msg);
   if (!write_at(fp.get(), h.data(), h.size(), 0)) {
     drop_written_message();
     return kWriteFailed;
@@ -311,6 +376,29 @@ void read_more_text() {
   normalize_append(reader.data, chunk);
 }
 
+// A stored number that a 16-bit word cannot hold is saved as the highest
+// the word can; the position then lies before the real one, so nothing
+// unread is skipped, and the caller is told that it did not fit.
+uint16_t lastread_word(uint32_t msgn, bool& fits) {
+  uint32_t number = FidoMsgnToUid(msgn);
+  if (number <= kMaxLastReadWord) return static_cast<uint16_t>(number);
+  fits = false;
+  return static_cast<uint16_t>(kMaxLastReadWord);
+}
+
+// The two words of the last-read file; nullopt when there is no usable
+// file (missing, not a regular file, or shorter than a word: an empty
+// file is a save that never finished, not a position).
+std::optional<std::array<uint16_t, 2>> read_lastread(const MsgArea& area) {
+  UniqueFd fd(open_regular(lastread_path(area), O_RDONLY));
+  if (!fd.valid()) return std::nullopt;
+  uint8_t b[4] = {};
+  size_t n = read_at(fd.get(), b, sizeof b, 0);
+  if (n < 2) return std::nullopt;
+  uint16_t word0 = get16(b);
+  return std::array<uint16_t, 2>{word0, n == 4 ? get16(b + 2) : word0};
+}
+
 }  // namespace
 
 std::optional<uint32_t> fido_file_number(std::string_view name) {
@@ -334,7 +422,7 @@ MessagePtr FidoMsgReadHeader(uint32_t msgn, int mode) {
   close_message();
   uint32_t number = FidoMsgnToUid(msgn);
   if (number == 0) return nullptr;
-  int fd = ::open(message_path(current_directory(), number).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular(message_path(current_directory(), number), O_RDONLY);
   if (fd < 0) return nullptr;
   fp.reset(fd);
   std::array<uint8_t, kFidoHeaderSize> h{};  // missing bytes read as zero
@@ -427,14 +515,18 @@ int FidoMsgDelete(uint32_t msgnum) {
 
 int FidoAreaSetLast(MsgArea& area) {
   uint8_t words[4] = {};
+  bool fits = true;
   if (!msgarr.empty()) {
-    put16(words, FidoMsgnToUid(area.curr_msg));
-    put16(words + 2, FidoMsgnToUid(area.lastread_msg));
+    put16(words, lastread_word(area.curr_msg, fits));
+    put16(words + 2, lastread_word(area.lastread_msg, fits));
   }
-  UniqueFd fd(::open(lastread_path(area).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode));
-  if (!fd.valid()) return 0;
-  bool ok = write_at(fd.get(), words, sizeof words, 0);
-  return fd.reset() && ok ? 1 : 0;
+  // Written beside and renamed over the old file: a full disk never leaves
+  // an empty or half-written position behind.
+  if (!replace_file(lastread_path(area), std::string_view(reinterpret_cast<const char*>(words), sizeof words),
+                    kFileMode)) {
+    return kLastReadNotSaved;
+  }
+  return fits ? kLastReadSaved : kLastReadEarlier;
 }
 
 uint32_t FidoMsgAreaOpen(MsgArea& area) {
@@ -443,23 +535,16 @@ uint32_t FidoMsgAreaOpen(MsgArea& area) {
   area.status = 1;
   scan_area(directory_of(area));
 
-  uint16_t word0 = 0, word1 = 0;
-  UniqueFd fd(::open(lastread_path(area).c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.valid()) {
-    uint8_t b[4] = {};
-    size_t n = read_at(fd.get(), b, 2, 0);
-    word0 = n == 0 ? 10 : n == 1 ? b[0] : get16(b);
-    word1 = read_at(fd.get(), b + 2, 2, 2) == 2 ? get16(b + 2) : word0;
-  }
+  // Stored numbers are unsigned words: 40000 is 40000, not a negative.
+  auto words = read_lastread(area).value_or(std::array<uint16_t, 2>{0, 0});
   uint32_t count = static_cast<uint32_t>(msgarr.size());
   if (count == 0) return 0;
   area.count_at_open = count;
-  auto current_limit = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word0)));
   uint32_t i = count;
-  while (i > 1 && msgarr[i - 1] > current_limit) --i;
+  while (i > 1 && msgarr[i - 1] > words[0]) --i;
   area.curr_msg = i;
   i = count;
-  while (i > 1 && msgarr[i - 1] != word1) --i;
+  while (i > 1 && msgarr[i - 1] != words[1]) --i;
   area.lastread_msg = i;
   return count;
 }

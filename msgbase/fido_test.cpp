@@ -1,5 +1,7 @@
 #include "msgbase/fido.h"
 
+#include <sys/stat.h>
+
 #include "core/normalc.h"
 #include "msgbase/test_support.h"
 #include "msgtext/date.h"
@@ -53,10 +55,11 @@ TEST_F(FidoTest, LastReadWordsChooseCurrentAndLastRead) {
     uint32_t curr, lastread;
   } cases[] = {
       {le16(5) + le16(10), 2, 3},
-      {"", 3, 3},                      // empty file reads as 10 and 10
-      {std::string(1, '\3'), 2, 2},    // one byte: word 0 = 3, word 1 follows it
+      {"", 1, 1},                      // an empty file is a save that never finished
+      {std::string(1, '\3'), 1, 1},    // so is a single byte
+      {le16(3), 2, 2},                 // one word: word 1 follows it
       {le16(0) + le16(7), 1, 1},       // nothing at or below 0; 7 not stored
-      {le16(0xFFFF) + le16(1), 3, 1},  // word 0 is signed: -1 compares as the top
+      {le16(0xFFFF) + le16(1), 3, 1},
   };
   for (const auto& c : cases) {
     write_file(dir_.file("lastread"), c.file);
@@ -80,6 +83,128 @@ TEST_F(FidoTest, FirstSaveOfLastReadKeepsThePosition) {
   open_area();
   EXPECT_EQ(CurArea().curr_msg, 3u);
   EXPECT_EQ(CurArea().lastread_msg, 2u);
+}
+
+TEST_F(FidoTest, LastReadNumbersAreUnsignedAndNeverPointPastThePosition) {
+  for (uint32_t n : {1u, 32768u, 40001u, 70000u}) put_msg(n, HeaderSpec{}, "");
+  write_file(dir_.file("lastread"), le16(40000) + le16(40001));
+  open_area();
+  EXPECT_EQ(CurArea().curr_msg, 2u);  // 32768: the highest not above 40000
+  EXPECT_EQ(CurArea().lastread_msg, 3u);
+
+  // 70000 does not fit a word: an earlier position is kept, and said so.
+  CurArea().curr_msg = CurArea().lastread_msg = 4;
+  EXPECT_EQ(FidoAreaSetLast(CurArea()), kLastReadEarlier);
+  EXPECT_EQ(read_file(dir_.file("lastread")), le16(0xFFFF) + le16(0xFFFF));
+  open_area();
+  EXPECT_EQ(CurArea().curr_msg, 3u);
+  CurArea().curr_msg = CurArea().lastread_msg = 3;
+  EXPECT_EQ(FidoAreaSetLast(CurArea()), kLastReadSaved);
+}
+
+TEST_F(FidoTest, LastReadIsReplacedWholeOrNotAtAll) {
+  for (uint32_t n : {1u, 2u, 3u}) put_msg(n, HeaderSpec{}, "");
+  write_file(dir_.file("lastread"), le16(2) + le16(2));
+  open_area();
+  CurArea().curr_msg = CurArea().lastread_msg = 3;
+  {
+    FileSizeLimit full(2);  // a disk with room for half a file
+    EXPECT_EQ(FidoAreaSetLast(CurArea()), kLastReadNotSaved);
+  }
+  EXPECT_EQ(read_file(dir_.file("lastread")), le16(2) + le16(2));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 4);  // no temporary left
+
+  // Written through a symbolic link, which stays a link.
+  std::filesystem::rename(dir_.file("lastread"), dir_.file("real"));
+  std::filesystem::create_symlink("real", dir_.file("lastread"));
+  EXPECT_EQ(FidoAreaSetLast(CurArea()), kLastReadSaved);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("lastread")));
+  EXPECT_EQ(read_file(dir_.file("real")), le16(3) + le16(3));
+
+  // A directory of that name cannot be written; it stays.
+  std::filesystem::remove(dir_.file("lastread"));
+  std::filesystem::create_directory(dir_.file("lastread"));
+  open_area();
+  EXPECT_EQ(CurArea().curr_msg, 1u);
+  EXPECT_EQ(FidoAreaSetLast(CurArea()), kLastReadNotSaved);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.file("lastread")));
+}
+
+TEST_F(FidoTest, NamedPipesAndDirectoriesAreNoMessagesAndNoLastRead) {
+  put_msg(1, HeaderSpec{}, "one\r");
+  ASSERT_EQ(mkfifo(dir_.file("8.msg").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(dir_.file("lastread").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir_.file("9.msg"));
+  EXPECT_EQ(open_area(), 1u);  // would block in open() if the pipe were read
+  EXPECT_EQ(FidoMessageNumbers(), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(FidoAreaSetLast(CurArea()), kLastReadNotSaved);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_.file("lastread")));
+
+  // A pipe that takes the place of a listed message is skipped like a
+  // missing one, for reading and for writing.
+  std::filesystem::remove(dir_.file("1.msg"));
+  ASSERT_EQ(mkfifo(dir_.file("1.msg").c_str(), 0644), 0);
+  EXPECT_FALSE(FidoMsgReadHeader(1, RD_WITH_TEXT));
+  MessageRecord m;
+  m.msgnum = 1;
+  EXPECT_EQ(FidoMsgWriteHeader(m, WR_HEADER_ONLY), kWriteFailed);
+  EXPECT_EQ(FidoMsgWriteHeader(m, WR_WITH_TEXT), kWriteFailed);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_.file("1.msg")));
+}
+
+TEST_F(FidoTest, HeaderUpdateWritesOnlyTheFieldsItChanges) {
+  HeaderSpec odd[3];
+  odd[0].date = "Wed  1 May 24 10:01";  // the older form
+  odd[1].date = "not a date at all";
+  odd[2].date = "31 Feb 99  25:61:61";
+  for (auto& h : odd) {
+    h.from = "Carol\0\x7f\xe9garbage"s;
+    h.times_read = 4;
+    h.written = "\x21\x58\xA1\x50";
+    h.arrived = "\x22\x58\xA2\x50";
+    h.reply_to = 999;    // not in the area
+    h.next_reply = 3;
+    h.attrib = ATTR_PRIVATE;
+  }
+  for (const auto& h : odd) {
+    put_msg(1, h, "text\r\0"s);
+    put_msg(3, HeaderSpec{}, "");
+    open_area();
+    MessagePtr m = FidoMsgReadHeader(1, RD_HEADER_ONLY);
+    ASSERT_TRUE(m);
+    m->attrib |= ATTR_RECEIVED;
+    ++m->times_read;
+    ASSERT_EQ(FidoMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+    HeaderSpec want = h;
+    want.attrib = ATTR_PRIVATE | ATTR_RECEIVED;
+    want.times_read = 5;
+    EXPECT_EQ(read_file(dir_.file("1.msg")), header_bytes(want) + "text\r\0"s) << h.date;
+  }
+
+  // A changed field is written; the others stay as they were.
+  MessagePtr m = FidoMsgReadHeader(1, RD_HEADER_ONLY);
+  m->subject = "New subject";
+  m->replies[0] = 0;
+  ASSERT_EQ(FidoMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+  HeaderSpec want = odd[2];
+  want.subject = "New subject";
+  want.next_reply = 0;
+  want.attrib = ATTR_PRIVATE | ATTR_RECEIVED;
+  want.times_read = 5;
+  EXPECT_EQ(read_file(dir_.file("1.msg")).substr(0, kFidoHeaderSize), header_bytes(want));
+}
+
+TEST_F(FidoTest, FileTooShortForAHeaderIsNeverWritten) {
+  for (size_t len : {0u, 1u, 100u, 189u}) {
+    const std::string bytes = header_bytes(HeaderSpec{}).substr(0, len);
+    put_msg(1, bytes);
+    open_area();
+    MessagePtr m = FidoMsgReadHeader(1, RD_HEADER_ONLY);
+    ASSERT_TRUE(m);
+    m->attrib |= ATTR_RECEIVED;
+    EXPECT_EQ(FidoMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteFailed) << len;
+    EXPECT_EQ(read_file(dir_.file("1.msg")), bytes) << len;
+  }
 }
 
 TEST_F(FidoTest, ReadsHeaderFieldsAsStored) {

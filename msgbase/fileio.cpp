@@ -1,12 +1,16 @@
 // File helpers of the message bases.
 #include "msgbase/fileio.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace tumek {
 
@@ -49,6 +53,82 @@ off_t file_size(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return -1;
   return st.st_size;
+}
+
+bool write_changed(int fd, const uint8_t* old, const uint8_t* now, size_t size, off_t offset) {
+  size_t i = 0;
+  while (i < size) {
+    if (old[i] == now[i]) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < size && old[end] != now[end]) ++end;
+    if (!write_at(fd, now + i, end - i, offset + static_cast<off_t>(i))) return false;
+    i = end;
+  }
+  return true;
+}
+
+int open_regular(const std::string& path, int flags, mode_t mode) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+bool is_irregular(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+namespace {
+
+// The file a write of `path` replaces: the target of a symbolic link, so
+// that the link stays a link.
+std::string replaced_file(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+  return real ? std::string(real.get()) : path;
+}
+
+}  // namespace
+
+bool replace_file(const std::string& path, std::string_view bytes, mode_t mode) {
+  if (is_irregular(path)) {
+    errno = EISDIR;
+    return false;
+  }
+  const std::string target = replaced_file(path);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  std::string temp = target + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  UniqueFd file(fd);
+  bool ok = ::fchmod(fd, mode) == 0 && write_at(fd, bytes.data(), bytes.size(), 0) && ::fsync(fd) == 0;
+  ok = file.reset() && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+  }
+  return ok;
 }
 
 std::string fixed_text(const uint8_t* p, size_t width) {

@@ -50,6 +50,24 @@ size_t read_at_least(int fd, void* buf, size_t size, size_t least, off_t offset)
 bool write_at(int fd, const void* buf, size_t size, off_t offset);
 // Size of an open file, -1 on error.
 off_t file_size(int fd);
+// Writes, at `offset`, only the runs of bytes where `now` differs from
+// `old` (both `size` long): a change in place leaves every other byte of
+// the file as another program wrote it. False on any failed write.
+bool write_changed(int fd, const uint8_t* old, const uint8_t* now, size_t size, off_t offset);
+
+// Opens `path` without waiting (a named pipe or a device never blocks the
+// program) and keeps it only when it is a regular file; otherwise -1 with
+// errno set (EINVAL for what is not a regular file). `flags` add to
+// O_NONBLOCK | O_CLOEXEC; blocking reads and writes are put back.
+int open_regular(const std::string& path, int flags, mode_t mode = 0644);
+// True when `path` names something that is not a regular file (a directory,
+// a pipe, a device); false when it is a regular file or does not exist.
+bool is_irregular(const std::string& path);
+// Writes `bytes` as the whole new content of `path`: into a temporary file
+// beside it, synced, then renamed over it, so that a full disk or a crash
+// leaves the old file whole. A symbolic link is written through to its
+// target. False, with the old file untouched, when anything fails.
+bool replace_file(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
 inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline void put16(uint8_t* p, uint32_t v) {

@@ -116,7 +116,7 @@ struct MsgBaseOps {
   int (*WriteHeader)(MessageRecord& msg, int mode);
   int (*WriteText)(std::optional<std::string_view> text);  // nullopt ends the text
   int (*Delete)(uint32_t msgnum);
-  int (*AreaSetLast)(MsgArea& area);
+  int (*AreaSetLast)(MsgArea& area);  // kLastReadSaved, ...
   uint32_t (*AreaOpen)(MsgArea& area);
   int (*AreaClose)();
   int (*MsgClose)();
@@ -131,6 +131,13 @@ struct MsgBaseOps {
 // Results of WriteHeader, WriteText and MsgClose while writing.
 constexpr int kWriteOk = 1;
 constexpr int kWriteFailed = -1;  // nothing usable was stored; offer Retry/Cancel
+
+// Results of AreaSetLast.
+constexpr int kLastReadNotSaved = 0;  // the old file, if any, is as it was
+constexpr int kLastReadSaved = 1;
+// Saved, but a message number did not fit the file: an earlier position was
+// stored, so that no unread mail is skipped.
+constexpr int kLastReadEarlier = 2;
 
 // Row 0: Fido *.msg directories; row 1: Hudson boards.
 extern const MsgBaseOps msgdo[2];
