@@ -110,4 +110,9 @@ const MsgBaseOps& CurBase() {
   return msgdo[CurArea().base_kind == BASE_HUDSON ? BASE_HUDSON : BASE_FIDO];
 }
 
+std::string AreaOpenError() {
+  if (!have_current_area() || CurArea().base_kind != BASE_HUDSON) return {};
+  return QuickOpenError();
+}
+
 }  // namespace tumek

@@ -145,4 +145,8 @@ extern const MsgBaseOps msgdo[2];
 // The row of the current area.
 const MsgBaseOps& CurBase();
 
+// Why the last AreaOpen left the current area closed ("no msginfo.bbs in
+// /bbs"); empty when the base gave no reason.
+std::string AreaOpenError();
+
 }  // namespace tumek

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,12 @@ constexpr mode_t kFileMode = 0644;
 constexpr size_t kBlockText = kHudsonBlockSize - 1;
 constexpr size_t kLastReadBytes = 2 * kHudsonBoards;
 constexpr int32_t kHighestNumber = 32767;  // message numbers are signed 16-bit
+// Tossers and BBS packages that share a Hudson base lock one byte just past
+// the info record of msginfo.bbs while they change the base; here that
+// region lock is an fcntl write lock on the same byte.
+constexpr off_t kLockOffset = kHudsonInfoSize + 1;
+constexpr int kLockWaitMs = 10000;  // a tosser's run; then the write fails
+constexpr int kLockPollMs = 50;
 
 // Header field offsets.
 enum : size_t {
@@ -65,6 +72,8 @@ struct Files {
 
 Files files;
 bool files_open = false;
+bool base_locked = false;
+std::string open_error;  // why the last scan found no base
 Info info;
 std::optional<std::vector<uint32_t>> board_list;  // absent until a scan succeeds
 int32_t board = 0;
@@ -152,13 +161,48 @@ bool have_current_area() {
   return switch_vars.current_area >= 0 && static_cast<size_t>(switch_vars.current_area) < arealist.size();
 }
 
-// Opens for reading and writing, creating a missing file; a base on
-// read-only media is still read.
+// Opens for reading and writing; a base on read-only media is still read.
+// A missing file is not made: a directory without a base is reported, not
+// filled with empty files.
 UniqueFd open_base_file(std::string_view name) {
   std::string path = quick_file_path(base_dir(), name);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular(path, O_RDWR);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = open_regular(path, O_RDONLY);
+  if (fd < 0 && open_error.empty()) {
+    open_error = errno == ENOENT ? "no " + std::string(name) + " in " + base_dir()
+                                 : base_dir() + "/" + std::string(name) + " is not a readable file";
+  }
   return UniqueFd(fd);
+}
+
+bool set_base_lock(short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockOffset;
+  fl.l_len = 1;
+  return ::fcntl(files.info.get(), F_SETLK, &fl) == 0;
+}
+
+// Takes the base's lock, waiting while another program holds it. Nothing
+// is written without it; a file system without record locks is written
+// as it is, since no program can lock there.
+bool lock_base() {
+  if (base_locked) return true;
+  for (int waited = 0;; waited += kLockPollMs) {
+    if (set_base_lock(F_WRLCK) || errno == ENOLCK) {
+      base_locked = true;
+      return true;
+    }
+    if ((errno != EACCES && errno != EAGAIN && errno != EINTR) || waited >= kLockWaitMs) return false;
+    struct timespec pause {0, kLockPollMs * 1000000L};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+void unlock_base() {
+  if (base_locked && files.info.valid()) set_base_lock(F_UNLCK);
+  base_locked = false;
 }
 
 Info decode_info(const uint8_t* b) {
@@ -207,7 +251,7 @@ void put_pascal_text(uint8_t* p, size_t width, std::string_view text) {
 
 std::array<uint16_t, kHudsonBoards> read_words(std::string_view name, bool& opened) {
   std::array<uint16_t, kHudsonBoards> words{};
-  UniqueFd fd(::open(quick_file_path(base_dir(), name).c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(open_regular(quick_file_path(base_dir(), name), O_RDONLY));
   opened = fd.valid();
   if (!opened) return words;
   std::array<uint8_t, kLastReadBytes> b{};
@@ -219,7 +263,7 @@ std::array<uint16_t, kHudsonBoards> read_words(std::string_view name, bool& open
 bool write_words(std::string_view name, const std::array<uint16_t, kHudsonBoards>& words) {
   std::array<uint8_t, kLastReadBytes> b{};
   for (size_t k = 0; k < words.size(); ++k) put16(b.data() + 2 * k, words[k]);
-  UniqueFd fd(::open(quick_file_path(base_dir(), name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode));
+  UniqueFd fd(open_regular(quick_file_path(base_dir(), name), O_RDWR | O_CREAT, kFileMode));
   if (!fd.valid()) return false;
   bool ok = write_at(fd.get(), b.data(), b.size(), 0);
   return fd.reset() && ok;
@@ -265,6 +309,9 @@ std::string date_and_time(const Header& h) {
 
 void fill_record(MessageRecord& msg, const Header& h) {
   msg.msgnum = get16(h.data() + kNumber);
+  // Read back so that a header update carries them over unchanged.
+  msg.times_read = get16(h.data() + kTimesRead);
+  msg.cost = get16(h.data() + kCost);
   msg.to_addr.zone = h[kDestZone];
   msg.to_addr.net = get16(h.data() + kDestNet);
   msg.to_addr.node = get16(h.data() + kDestNode);
@@ -305,14 +352,6 @@ void put_date(Header& h, time_t t) {
   put_pascal_text(h.data() + kPostDate, kDateWidth, text);
 }
 
-// The netmail bit and the bits that ask the tosser to send a message out
-// belong to the stored message: a header changed in place (a received mark,
-// attributes) keeps them, or mail that came in would go out again.
-void keep_export_state(Header& h, const Header& stored) {
-  constexpr uint8_t kExportState = QA_NET_OUT | QA_NETMAIL | QA_ECHO_OUT;
-  h[kMsgAttr] = static_cast<uint8_t>((h[kMsgAttr] & ~kExportState) | (stored[kMsgAttr] & kExportState));
-}
-
 Header build_header(const MessageRecord& msg, uint32_t number, uint32_t first, uint32_t blocks,
                     const MsgArea& area) {
   Header h{};
@@ -336,8 +375,45 @@ Header build_header(const MessageRecord& msg, uint32_t number, uint32_t first, u
   return h;
 }
 
+// The stored header with only what `msg` changed from what the stored
+// record reads as: the attribute bits one by one, the other fields whole.
+// The number, the board, the text blocks, the reply chain and every byte
+// of an unchanged field stay as the tosser wrote them, so an update never
+// moves a message to another board.
+Header patch_header(const Header& stored, const MessageRecord& msg, const MsgArea& area) {
+  MessageRecord was;
+  fill_record(was, stored);
+  const Header built = build_header(msg, get16(stored.data() + kNumber), 0, 0, area);
+  Header h = stored;
+  auto take = [&](size_t offset, size_t size) {
+    std::copy_n(built.begin() + static_cast<ptrdiff_t>(offset), size, h.begin() + static_cast<ptrdiff_t>(offset));
+  };
+  auto take_if = [&](size_t offset, size_t size, bool changed) {
+    if (changed) take(offset, size);
+  };
+  take_if(kTimesRead, 2, msg.times_read != was.times_read);
+  take_if(kCost, 2, msg.cost != was.cost);
+  take_if(kDestNet, 2, msg.to_addr.net != was.to_addr.net);
+  take_if(kDestNode, 2, msg.to_addr.node != was.to_addr.node);
+  take_if(kOrigNet, 2, msg.from_addr.net != was.from_addr.net);
+  take_if(kOrigNode, 2, msg.from_addr.node != was.from_addr.node);
+  take_if(kDestZone, 1, msg.to_addr.zone != was.to_addr.zone);
+  take_if(kOrigZone, 1, msg.from_addr.zone != was.from_addr.zone);
+  take_if(kPostTime, kTimeWidth + kDateWidth, msg.date_written != was.date_written);
+  take_if(kTo, kNameWidth, msg.to_name.value_or("") != *was.to_name);
+  take_if(kFrom, kNameWidth, msg.from_name.value_or("") != *was.from_name);
+  take_if(kSubject, kSubjectWidth, msg.subject.value_or("") != *was.subject);
+  auto set_bit = [&](size_t offset, uint8_t bit, MsgAttributes attribute) {
+    if ((msg.attrib & attribute) == (was.attrib & attribute)) return;
+    h[offset] = static_cast<uint8_t>((msg.attrib & attribute) ? h[offset] | bit : h[offset] & ~bit);
+  };
+  for (const auto& m : kAttrMap) set_bit(m.offset, m.bit, m.attribute);
+  set_bit(kMsgAttr, QA_HIGH, ATTR_HOLD);
+  return h;
+}
+
 // The header record of a stored message: the last one read when it carries
-// that number, else the board's record that does.
+// that number, else the board's record whose index and header both do.
 std::optional<uint32_t> find_record(uint32_t number) {
   Header h{};
   if (read_header_at(position, h) && get16(h.data() + kNumber) == number && h[kBoard] == board) return position;
@@ -345,18 +421,30 @@ std::optional<uint32_t> find_record(uint32_t number) {
   for (uint32_t record : *board_list) {
     uint8_t b[kHudsonIndexSize] = {};
     if (read_at(files.idx.get(), b, sizeof b, static_cast<off_t>(record) * kHudsonIndexSize) != sizeof b) continue;
-    if (get16(b) == number) return record;
+    if (get16(b) == number && read_header_at(record, h) && get16(h.data() + kNumber) == number) return record;
   }
   return std::nullopt;
+}
+
+// Changes counts of msginfo.bbs by a difference. Callers apply it to the
+// counts as the file holds them now, read under the base's lock, so that
+// what a tosser added since our scan stands.
+void count_change(Info& i, int32_t brd, int delta) {
+  auto step = [delta](uint16_t& count) {
+    int32_t v = static_cast<int32_t>(count) + delta;
+    count = static_cast<uint16_t>(std::clamp<int32_t>(v, 0, 0xFFFF));
+  };
+  if (brd >= 1 && brd <= kHudsonBoards) step(i.active[static_cast<size_t>(brd - 1)]);
+  step(i.total);
 }
 
 // Puts every file back as it was before the message being written.
 void roll_back() {
   if (!writer.active) return;
   forget_windows();
-  write_info(writer.old_info);
-  info = writer.old_info;
   if (writer.is_new) {
+    write_info(writer.old_info);
+    info = writer.old_info;
     ::ftruncate(files.hdr.get(), writer.hdr_size);
     ::ftruncate(files.idx.get(), writer.idx_size);
     ::ftruncate(files.toidx.get(), writer.toidx_size);
@@ -373,6 +461,7 @@ void roll_back() {
   }
   if (writer.text_started) ::ftruncate(files.txt.get(), writer.txt_size);
   writer = Writer{};
+  unlock_base();
 }
 
 bool write_block(std::string_view text) {
@@ -394,6 +483,7 @@ int finish_text() {
   start = writer.first;
   count = writer.blocks;
   writer = Writer{};
+  unlock_base();
   return kWriteOk;
 }
 
@@ -439,6 +529,7 @@ std::string quick_file_path(const std::string& dir, std::string_view name) {
 
 void QuickCloseFiles() {
   if (writer.active) roll_back();
+  unlock_base();
   files = Files{};
   files_open = false;
   board_list.reset();
@@ -452,6 +543,7 @@ const std::vector<uint32_t>& QuickBoardList() {
 
 uint32_t quick_scan(MsgArea& area) {
   QuickCloseFiles();
+  open_error.clear();
   files.info = open_base_file("msginfo.bbs");
   files.idx = open_base_file("msgidx.bbs");
   files.txt = open_base_file("msgtxt.bbs");
@@ -489,15 +581,16 @@ uint32_t quick_scan(MsgArea& area) {
   area.curr_msg = opened && valid_board ? qcur[slot] : area.lastread_msg;
   area.lastread_msg = position_to_number(area.lastread_msg);
   area.curr_msg = position_to_number(area.curr_msg);
-  if (valid_board) info.active[slot] = static_cast<uint16_t>(found);
   return found;
 }
 
 uint32_t QuickMsgAreaOpen(MsgArea& area) {
   uint32_t n = quick_scan(area);
-  area.status = 1;
+  area.status = files_open ? 1 : 0;
   return n;
 }
+
+const std::string& QuickOpenError() { return open_error; }
 
 MessagePtr QuickMsgReadHeader(uint32_t msgn, int /*mode*/) {
   reset_reader();
@@ -551,9 +644,64 @@ std::optional<std::string> QuickMsgReadText(uint32_t msgn) {
   return last;
 }
 
+namespace {
+
+// A new message goes at the end of the header, index and recipient files,
+// numbered one above the highest number msginfo.bbs holds now.
+bool write_new_header(MessageRecord& msg, Writer& w, const MsgArea& area) {
+  if (area.board < 1 || area.board > kHudsonBoards) return false;
+  info = read_info();
+  w.old_info = info;
+  if (info.highest >= kHighestNumber) return false;
+  w.record = static_cast<uint32_t>(w.hdr_size / static_cast<off_t>(kHudsonHeaderSize));
+  uint32_t number = info.highest + 1u;
+  writer = w;
+  header = build_header(msg, number, 0, 0, area);
+  count_change(info, area.board, +1);
+  info.highest = static_cast<uint16_t>(number);
+  if (!write_header_at(writer.record, header) || !write_info(info) || !write_index_at(writer.record, static_cast<int32_t>(number), area.board) ||
+      !write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,
+                static_cast<off_t>(writer.record) * kHudsonToIndexSize)) {
+    return false;
+  }
+  board_list->push_back(writer.record);
+  msg.msgnum = number;
+  start = count = 0;
+  return true;
+}
+
+// A stored message's header is changed in place, field by field; its index
+// record and the counts stay as they are.
+bool update_stored_header(const MessageRecord& msg, Writer& w, const MsgArea& area) {
+  auto record = find_record(msg.msgnum);
+  if (!record || !read_header_at(*record, w.old_header)) return false;
+  w.record = *record;
+  read_at(files.idx.get(), w.old_index.data(), w.old_index.size(), static_cast<off_t>(w.record) * kHudsonIndexSize);
+  read_at(files.toidx.get(), w.old_toindex.data(), w.old_toindex.size(),
+          static_cast<off_t>(w.record) * kHudsonToIndexSize);
+  writer = w;
+  header = patch_header(w.old_header, msg, area);
+  forget_windows();
+  if (!write_changed(files.hdr.get(), w.old_header.data(), header.data(), header.size(),
+                     static_cast<off_t>(w.record) * kHudsonHeaderSize)) {
+    return false;
+  }
+  if (!std::equal(header.begin() + kTo, header.begin() + kTo + kNameWidth, w.old_header.begin() + kTo) &&
+      !write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,
+                static_cast<off_t>(w.record) * kHudsonToIndexSize)) {
+    return false;
+  }
+  start = get16(header.data() + kStartBlock);
+  count = get16(header.data() + kBlockCount);
+  return true;
+}
+
+}  // namespace
+
 int QuickMsgWriteHeader(MessageRecord& msg, int mode) {
   if (writer.active) roll_back();
   if (!files_open || !board_list || !have_current_area()) return kWriteFailed;
+  if (!lock_base()) return kWriteFailed;
   forget_windows();
   const MsgArea& area = CurArea();
   Writer w;
@@ -563,51 +711,18 @@ int QuickMsgWriteHeader(MessageRecord& msg, int mode) {
   w.idx_size = file_size(files.idx.get());
   w.toidx_size = file_size(files.toidx.get());
   w.txt_size = file_size(files.txt.get());
-  if (w.hdr_size < 0 || w.idx_size < 0 || w.toidx_size < 0 || w.txt_size < 0) return kWriteFailed;
-
-  uint32_t number = msg.msgnum;
-  uint32_t first = 0, blocks = 0;
-  // A tosser may have added messages since the scan: its highest number and
-  // total stand. The board's count is ours, as the scan found it (deletions
-  // leave msginfo.bbs counting them) and as our own messages raised it.
-  info = read_info();
-  w.old_info = info;
-  bool valid_board = area.board >= 1 && area.board <= kHudsonBoards;
-  if (valid_board) info.active[static_cast<size_t>(area.board - 1)] = static_cast<uint16_t>(board_list->size());
-  if (w.is_new) {
-    if (info.highest >= kHighestNumber || !valid_board) return kWriteFailed;
-    w.record = static_cast<uint32_t>(w.hdr_size / static_cast<off_t>(kHudsonHeaderSize));
-    number = info.highest + 1u;
-    ++info.active[static_cast<size_t>(area.board - 1)];
-    ++info.total;
-    info.highest = static_cast<uint16_t>(number);
-  } else {
-    auto record = find_record(msg.msgnum);
-    if (!record || !read_header_at(*record, w.old_header)) return kWriteFailed;
-    w.record = *record;
-    read_at(files.idx.get(), w.old_index.data(), w.old_index.size(), static_cast<off_t>(w.record) * kHudsonIndexSize);
-    read_at(files.toidx.get(), w.old_toindex.data(), w.old_toindex.size(),
-            static_cast<off_t>(w.record) * kHudsonToIndexSize);
-    first = get16(w.old_header.data() + kStartBlock);
-    blocks = get16(w.old_header.data() + kBlockCount);
-  }
-  writer = w;
-  header = build_header(msg, number, first, blocks, area);
-  if (!w.is_new && mode != WR_WITH_TEXT) keep_export_state(header, w.old_header);
-  bool ok = write_header_at(writer.record, header) && write_info(info) &&
-            write_index_at(writer.record, static_cast<int32_t>(number), area.board) &&
-            write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,
-                     static_cast<off_t>(writer.record) * kHudsonToIndexSize);
+  bool ok = w.hdr_size >= 0 && w.idx_size >= 0 && w.toidx_size >= 0 && w.txt_size >= 0 &&
+            (w.is_new ? write_new_header(msg, w, area) : update_stored_header(msg, w, area));
   if (!ok) {
-    roll_back();
+    if (writer.active) roll_back();
+    unlock_base();
     return kWriteFailed;
   }
-  if (writer.is_new) board_list->push_back(writer.record);
   position = writer.record;
-  start = first;
-  count = blocks;
-  msg.msgnum = number;
-  if (mode != WR_WITH_TEXT) writer = Writer{};  // nothing follows: the header stands
+  if (mode != WR_WITH_TEXT) {  // nothing follows: the header stands
+    writer = Writer{};
+    unlock_base();
+  }
   return kWriteOk;
 }
 
@@ -645,13 +760,28 @@ int QuickMsgAbandon() {
 }
 
 int QuickMsgDelete(uint32_t msgnum) {
-  if (!files_open) return 0;
+  if (!files_open || !lock_base()) return 0;
   forget_windows();
   auto record = find_record(msgnum);
   Header h{};
-  if (!record || !read_header_at(*record, h)) return 0;
-  h[kMsgAttr] |= QA_DELETED;
-  bool ok = write_header_at(*record, h) && write_index_at(*record, -1, h[kBoard]);
+  uint8_t idx[kHudsonIndexSize] = {};
+  bool ok = record && read_header_at(*record, h) &&
+            read_at(files.idx.get(), idx, sizeof idx, static_cast<off_t>(*record) * kHudsonIndexSize) == sizeof idx;
+  if (ok) {
+    // The index says which board counts the message.
+    const bool was_active = static_cast<int16_t>(get16(idx)) > 0 && !(h[kMsgAttr] & QA_DELETED);
+    const uint8_t old_attr = h[kMsgAttr];
+    h[kMsgAttr] |= QA_DELETED;
+    ok = write_changed(files.hdr.get(), &old_attr, &h[kMsgAttr], 1,
+                       static_cast<off_t>(*record) * kHudsonHeaderSize + kMsgAttr) &&
+         write_index_at(*record, -1, idx[2]);
+    if (ok && was_active) {
+      info = read_info();
+      count_change(info, idx[2], -1);
+      ok = write_info(info);
+    }
+  }
+  unlock_base();
   start = count = position = 0;
   reset_reader();
   return ok ? 1 : 0;

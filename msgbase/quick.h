@@ -77,6 +77,10 @@ const std::vector<uint32_t>& QuickBoardList();
 // existing entry matching it ignoring case, else the name itself.
 std::string quick_file_path(const std::string& dir, std::string_view name);
 
+// Why the last scan found no base to open ("no msginfo.bbs in DIR"),
+// empty after a scan that opened it.
+const std::string& QuickOpenError();
+
 // Closes the base's files (they otherwise stay open between scans).
 void QuickCloseFiles();
 

@@ -1,5 +1,10 @@
 #include "msgbase/quick.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/normalc.h"
 #include "msgbase/test_support.h"
 #include "msgtext/date.h"
@@ -349,14 +354,16 @@ TEST_F(QuickTest, UpdatesAndDeletesStoredMessages) {
   after = snapshot();
   EXPECT_EQ(static_cast<uint8_t>(after.hdr[rec4 + 24]) & QA_DELETED, QA_DELETED);
   EXPECT_EQ(after.idx.substr(4 * 3, 3), "\xff\xff\x01"s);
-  EXPECT_EQ(after.info, before.info);
+  // lowest, highest, total and board 1 lose the message; the rest stays
+  EXPECT_EQ(after.info.substr(0, 8), le16(1) + le16(6) + le16(3) + le16(1));
+  EXPECT_EQ(after.info.substr(8), before.info.substr(8));
   EXPECT_EQ(open_area(), 1u);
   EXPECT_EQ(QuickMsgDelete(5), 0);
 }
 
-TEST_F(QuickTest, InfoCountsTheBoardAsScanned) {
+TEST_F(QuickTest, CountsChangeByTheDifferenceOnlyWhenMessagesComeAndGo) {
   Base b = build_base(sample(), 6);
-  b.info.replace(6, 2, le16(9));  // board 1 still counts messages deleted since
+  b.info.replace(6, 2, le16(9));  // board 1 counts differently from what we find
   store(b);
   make_area(BASE_HUDSON, dir_.path(), AREA_LOCAL, 1);
   ASSERT_EQ(open_area(), 2u);
@@ -365,14 +372,13 @@ TEST_F(QuickTest, InfoCountsTheBoardAsScanned) {
   ASSERT_TRUE(m);
   m->attrib |= ATTR_RECEIVED;
   ASSERT_EQ(QuickMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
-  // lowest, highest, total, board 1; the other boards as they were
-  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(6) + le16(4) + le16(2));
-  EXPECT_EQ(file("msginfo.bbs").substr(8), b.info.substr(8));
+  EXPECT_EQ(file("msginfo.bbs"), b.info);  // a header update leaves the counts alone
 
   MessagePtr fresh = make_new("Alice");
   ASSERT_EQ(QuickMsgWriteHeader(*fresh, WR_WITH_TEXT), kWriteOk);
   ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
-  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(7) + le16(5) + le16(3));
+  // lowest, highest, total, board 1; the other boards as they were
+  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(7) + le16(5) + le16(10));
   EXPECT_EQ(file("msginfo.bbs").substr(8), b.info.substr(8));
 }
 
@@ -477,6 +483,171 @@ TEST_F(QuickTest, ReadsARealBaseWithUpperCaseNames) {
   EXPECT_EQ(read_file(dir_.file("LASTREAD.BBS")).substr(0, 2), le16(1));
   EXPECT_EQ(open_area(), 2u);
   EXPECT_EQ(CurArea().curr_msg, 2u);
+}
+
+// A tosser in another process: it takes the base's lock, reads msginfo.bbs,
+// appends `msgs` to the files, optionally waits, and writes the counts it
+// read raised by what it added. `ready` is written once the lock is held.
+void toss_in_child(const std::string& dir, const std::vector<StoredMsg>& msgs, int ready_fd = -1,
+                   int hold_ms = 0) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int fd = ::open((dir + "/msginfo.bbs").c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 407;
+    fl.l_len = 1;
+    if (fd < 0 || fcntl(fd, F_SETLKW, &fl) != 0) _exit(1);
+    if (ready_fd >= 0 && write(ready_fd, "x", 1) != 1) _exit(1);
+    // Read through the locked handle: closing any other handle of the file
+    // would drop the lock.
+    std::string info(kHudsonInfoSize, '\0');
+    if (pread(fd, info.data(), info.size(), 0) != static_cast<ssize_t>(info.size())) _exit(1);
+    std::string hdr = read_file(dir + "/msghdr.bbs"), idx = read_file(dir + "/msgidx.bbs");
+    std::string txt = read_file(dir + "/msgtxt.bbs"), toidx = read_file(dir + "/msgtoidx.bbs");
+    auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<uint8_t>(info[at]) | static_cast<uint8_t>(info[at + 1]) << 8); };
+    unsigned highest = word(2), total = word(4);
+    for (const auto& m : msgs) {
+      std::string blocks = text_blocks(m.text);
+      hdr += header_record(m, static_cast<unsigned>(txt.size() / kHudsonBlockSize),
+                           static_cast<unsigned>(blocks.size() / kHudsonBlockSize));
+      txt += blocks;
+      idx += le16(static_cast<unsigned>(m.number)) + std::string(1, static_cast<char>(m.board));
+      toidx += pascal(m.to, 36);
+      highest = std::max(highest, static_cast<unsigned>(m.number));
+      ++total;
+      size_t at = 6 + 2 * static_cast<size_t>(m.board - 1);
+      info.replace(at, 2, le16(word(at) + 1));
+    }
+    info.replace(2, 4, le16(highest) + le16(total));
+    if (hold_ms > 0) usleep(static_cast<useconds_t>(hold_ms) * 1000);
+    write_file(dir + "/msghdr.bbs", hdr);
+    write_file(dir + "/msgidx.bbs", idx);
+    write_file(dir + "/msgtxt.bbs", txt);
+    write_file(dir + "/msgtoidx.bbs", toidx);
+    if (pwrite(fd, info.data(), info.size(), 0) != static_cast<ssize_t>(info.size())) _exit(1);
+    _exit(0);
+  }
+  if (ready_fd >= 0) return;  // the caller waits for it
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+std::vector<StoredMsg> five_on_board_one() {
+  std::vector<StoredMsg> m;
+  for (int i = 1; i <= 5; ++i) m.push_back(StoredMsg{.number = i, .board = 1, .text = "x\r"});
+  return m;
+}
+
+TEST_F(QuickTest, TosserCountsSurviveTheReadersWrites) {
+  store(build_base(five_on_board_one(), 5));
+  make_area(BASE_HUDSON, dir_.path(), AREA_ECHOMAIL, 1);
+  ASSERT_EQ(open_area(), 5u);
+  MessagePtr m = QuickMsgReadHeader(2, RD_HEADER_ONLY);
+  ASSERT_TRUE(m);
+
+  toss_in_child(dir_.path(), {StoredMsg{.number = 6, .board = 1, .text = "tossed\r"},
+                              StoredMsg{.number = 7, .board = 1, .text = "tossed\r"}});
+  m->attrib |= ATTR_RECEIVED;
+  ASSERT_EQ(QuickMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(7) + le16(7) + le16(7));
+
+  MessagePtr fresh = make_new("Alice");
+  ASSERT_EQ(QuickMsgWriteHeader(*fresh, WR_WITH_TEXT), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText("Mine\r"), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+  EXPECT_EQ(fresh->msgnum, 8u);
+  EXPECT_EQ(file("msghdr.bbs").size(), 8 * kHudsonHeaderSize);  // after the tossed ones
+  ASSERT_EQ(QuickMsgDelete(1), 1);
+  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(8) + le16(7) + le16(7));
+  EXPECT_EQ(open_area(), 7u);
+}
+
+TEST_F(QuickTest, WritesWaitForTheTossersLock) {
+  store(build_base(five_on_board_one(), 5));
+  make_area(BASE_HUDSON, dir_.path(), AREA_ECHOMAIL, 1);
+  ASSERT_EQ(open_area(), 5u);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  // The tosser reads the counts, works for a while, then writes them back.
+  toss_in_child(dir_.path(), {StoredMsg{.number = 6, .board = 1, .text = "a\r"},
+                              StoredMsg{.number = 7, .board = 1, .text = "b\r"}},
+                ready[1], 300);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  MessagePtr fresh = make_new("Alice");
+  ASSERT_EQ(QuickMsgWriteHeader(*fresh, WR_WITH_TEXT), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+  int status = 0;
+  wait(&status);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(fresh->msgnum, 8u);
+  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(8) + le16(8) + le16(8));
+  EXPECT_EQ(open_area(), 8u);
+}
+
+TEST_F(QuickTest, HeaderUpdateKeepsEveryByteItDoesNotChange) {
+  // The index files the message on board 1, its header on board 2; odd
+  // dates, padding garbage, times read and cost as another program left them.
+  StoredMsg s{.number = 1, .board = 2, .text = "x\r", .date = "02-30-99", .time = "25:61",
+              .msg_attr = QA_LOCAL | QA_HIGH | QA_ECHO_OUT, .net_attr = 0x40};
+  Base b = build_base({s}, 1);
+  b.idx[2] = 1;
+  b.hdr.replace(6, 2, le16(5));    // times read
+  b.hdr.replace(22, 2, le16(77));  // cost
+  store(b);
+  make_area(BASE_HUDSON, dir_.path(), AREA_NETMAIL, 1);
+  ASSERT_EQ(open_area(), 1u);
+  MessagePtr m = QuickMsgReadHeader(1, RD_HEADER_ONLY);
+  ASSERT_TRUE(m);
+  m->attrib |= ATTR_RECEIVED;
+  ++m->times_read;
+  ASSERT_EQ(QuickMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+  Base want = b;
+  want.hdr.replace(6, 2, le16(6));
+  want.hdr[24] = static_cast<char>(QA_LOCAL | QA_HIGH | QA_ECHO_OUT | QA_RECEIVED);
+  expect_same(snapshot(), want);
+
+  // A changed recipient reaches the header and the recipient index only.
+  m = QuickMsgReadHeader(1, RD_HEADER_ONLY);
+  m->to_name = "Zed";
+  ASSERT_EQ(QuickMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+  Base after = snapshot();
+  EXPECT_EQ(after.hdr.substr(42, 4), "\x03Zed"s);
+  EXPECT_EQ(after.toidx.substr(0, 4), "\x03Zed"s);
+  EXPECT_EQ(after.hdr.substr(0, 42), want.hdr.substr(0, 42));
+  EXPECT_EQ(after.hdr.substr(78), want.hdr.substr(78));
+  EXPECT_EQ(after.idx, want.idx);
+  EXPECT_EQ(after.info, want.info);
+}
+
+TEST_F(QuickTest, NoBaseIsReportedAndNothingIsCreated) {
+  make_area(BASE_HUDSON, dir_.path(), AREA_LOCAL, 1);
+  EXPECT_EQ(open_area(), 0u);
+  EXPECT_EQ(CurArea().status, 0);
+  EXPECT_EQ(QuickOpenError(), "no msginfo.bbs in " + dir_.path());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 0);
+
+  // A named pipe in the place of a base file is no base file, and never
+  // blocks the scan.
+  store(build_base(five_on_board_one(), 5));
+  std::filesystem::remove(dir_.file("msghdr.bbs"));
+  ASSERT_EQ(mkfifo(dir_.file("msghdr.bbs").c_str(), 0644), 0);
+  EXPECT_EQ(open_area(), 0u);
+  EXPECT_EQ(CurArea().status, 0);
+  EXPECT_EQ(QuickOpenError(), dir_.path() + "/msghdr.bbs is not a readable file");
+
+  std::filesystem::remove(dir_.file("msghdr.bbs"));
+  store(build_base(five_on_board_one(), 5));
+  ASSERT_EQ(mkfifo(dir_.file("lastread.bbs").c_str(), 0644), 0);
+  EXPECT_EQ(open_area(), 5u);
+  EXPECT_EQ(QuickOpenError(), "");
+  EXPECT_EQ(QuickAreaSetLast(CurArea()), 0);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_.file("lastread.bbs")));
 }
 
 }  // namespace
