@@ -24,14 +24,18 @@ struct ExtEditSeams {
   // Lends the screen to the editor and takes it back afterwards.
   void (*screen_lend)();
   void (*screen_take_back)();
+  // Tells the user why the editor was not run.
+  void (*report)(std::string_view text);
 };
 
 extern ExtEditSeams extedit_seams;
 
 // Runs string_vars.editor on the text of `msg` and replaces the text with
 // what the editor left. 1 when the message has text afterwards, -1 when it
-// has none. When the temporary file cannot be made the editor is not run and
-// the text stays.
+// has none or the file could not be read back. When no editor is set, the
+// temporary file cannot be written or the command processor cannot start
+// the editor, the user is told, the text stays and the result is -1 (as
+// after an aborted edit), so that nothing unedited is saved.
 int externalEditor(MessageRecord& msg);
 
 // The bytes written for the editor: every line's text as stored, so each
