@@ -3,10 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +11,7 @@
 
 #include "config/colors.h"
 #include "config/settings.h"
+#include "core/childproc.h"
 #include "msgtext/reflow.h"
 #include "screen/ansi.h"
 #include "screen/dialogs.h"
@@ -25,8 +23,8 @@ namespace {
 // Longest piece of a line read back at once; a longer line arrives in
 // pieces, each a line of its own.
 constexpr size_t kReadPiece = 999;
-// Columns of the screen that a line read back may fill before it is taken
-// for part of a flowing paragraph (with ExtFormat).
+// With ExtFormat, a line read back that is longer than the screen width
+// less this (its line feed counted) is taken for part of a paragraph.
 constexpr int kKeptWidth = 30;
 // A line beginning with one of these is never joined to the next.
 constexpr std::string_view kNoFlowStart = " !@#$%^&*~-_+=:;,./";
@@ -44,32 +42,10 @@ std::string command_processor() {
 }
 
 // The path goes to the command processor as a positional parameter, never
-// as part of the command text, so nothing in it is read as shell syntax.
+// as part of the command text, so nothing in it is read as shell syntax;
+// the editor setting is the user's own command line, arguments and all.
 int run_editor_command(const std::string& editor, const std::string& path) {
-  const std::string shell = command_processor();
-  const std::string command = editor + " \"$1\"";
-  struct sigaction ignore {}, old_int {}, old_quit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    execl(shell.c_str(), shell.c_str(), "-c", command.c_str(), "tumek", path.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(kNotFound);
-  }
-  int status = -1;
-  if (pid > 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  if (pid < 0 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return run_and_wait({command_processor(), "-c", editor + " \"$1\"", "tumek", path});
 }
 
 WindowRec* editor_window = nullptr;

@@ -16,6 +16,7 @@
 #include "config/colors.h"
 #include "config/keys.h"
 #include "config/settings.h"
+#include "core/childproc.h"
 #include "core/normalc.h"
 #include "help/help.h"
 #include "msgbase/msgrec.h"
@@ -67,34 +68,8 @@ std::string command_processor() {
 // waits for it; gives its exit status, or -1 when it could not be run.
 int run_command_processor(const std::string* command_line) {
   const std::string shell = command_processor();
-  struct sigaction ignore {}, old_int {}, old_quit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    if (command_line != nullptr) {
-      execl(shell.c_str(), shell.c_str(), "-c", command_line->c_str(), static_cast<char*>(nullptr));
-    } else {
-      execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
-    }
-    _exit(127);
-  }
-  int status = -1;
-  if (pid > 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  if (pid < 0) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return -1;
+  if (command_line == nullptr) return run_and_wait({shell});
+  return run_and_wait({shell, "-c", *command_line});
 }
 
 void open_main_window() {
