@@ -55,7 +55,7 @@ void lend_screen() {
   maxx = term.cols;
   maxy = term.rows;
   previous_window = Wtop();
-  editor_window = WndOpen(0, 0, maxx - 1, maxy - 1, 0, cm[MainNorm], cm[MainNorm]);
+  editor_window = WndOpen(0, 0, maxx - 1, maxy - 1, WND_NOFRAME, cm[MainNorm], cm[MainNorm]);
   MouseOFF();
   TTCurSet(1);
   TTSuspend();
