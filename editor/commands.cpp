@@ -534,6 +534,10 @@ void doscmd() {
   cursor(1);
 }
 
+void show_header() {
+  if (editor_seams.ShowMsgHeader && ed.messg) editor_seams.ShowMsgHeader(*ed.messg);
+}
+
 // A copy of the header of `msg`, without its text.
 MessagePtr header_copy(const MessageRecord& msg) {
   auto copy = std::make_unique<MessageRecord>();
@@ -563,6 +567,7 @@ void editheader() {
   for (;;) {
     if (editor_seams.EditHeader(*copy) != 27) break;
     if (confirm("Cancel?...")) {
+      show_header();  // the form showed the edited copy
       cursor(1);
       return;
     }
@@ -587,13 +592,25 @@ void editheader() {
   m.to_addr = copy->to_addr;
   m.from_addr = copy->from_addr;
   m.text = text;
+  show_header();
   RedrawText();
   cursor(1);
 }
 
+// The " System Switches " dialog. Unlike the reader's, it leaves the
+// message being read alone: composing may still be using it.
 void setup() {
   UnmarkLineBuf();
-  if (editor_seams.set_switch) editor_seams.set_switch();
+  ReadSettings();
+  WindowRec* previous = Wtop();
+  WindowRec* box = WPopUp(52, 20, WND_INSET | WND_SHADOW, cm[DlgBorder], cm[DlgNorm]);
+  if (box != nullptr) {
+    const int result = DoDialog(&settings, 1);
+    WClose(box);
+    WCurr(previous);
+    if (result == ID_OK) WriteSettings();
+  }
+  show_header();
   RedrawText();
   cursor(1);
 }

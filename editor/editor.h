@@ -24,8 +24,9 @@ struct EditorSeams {
   int (*EditHeader)(MessageRecord& msg) = nullptr;
   // uudecode of the message being read (Ctrl-D).
   void (*uudecode)() = nullptr;
-  // The switches dialog.
-  void (*set_switch)() = nullptr;
+  // Draws the message header above the text (after the header form or a
+  // change of switches).
+  void (*ShowMsgHeader)(const MessageRecord& msg) = nullptr;
 };
 
 extern EditorSeams editor_seams;

@@ -313,6 +313,22 @@ TEST_F(Editor, HeaderFormEditsACopyAndEscapeCancels) {
   editor_seams.EditHeader = nullptr;
 }
 
+TEST_F(Editor, ShellEscapeAndSystemCommandRunTheCommandProcessor) {
+  string_vars.comspec = "/bin/sh";
+  set_text({"text\n"});
+  // Alt-1, the command, Enter; then Enter on the answer box.
+  ::testing::internal::CaptureStderr();
+  edit("\x1b" "1exit 3\r\r");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(io.output.find("System command returned 3"), std::string::npos);
+  EXPECT_EQ(Row(6, 0, 4), "text ");  // the window over the screen is gone again
+  string_vars.comspec = "/bin/true";
+  ::testing::internal::CaptureStderr();
+  edit("\x1bo");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\nEnter the command \"exit\" to return to Tumek/UNX.\n");
+  EXPECT_EQ(lines(), std::vector<std::string>{"text\n"});
+}
+
 class EditorFiles : public Editor {
  protected:
   void SetUp() override {
