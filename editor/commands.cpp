@@ -538,32 +538,31 @@ void show_header() {
   if (editor_seams.ShowMsgHeader && ed.messg) editor_seams.ShowMsgHeader(*ed.messg);
 }
 
-// A copy of the header of `msg`, without its text.
-MessagePtr header_copy(const MessageRecord& msg) {
-  auto copy = std::make_unique<MessageRecord>();
-  copy->msgnum = msg.msgnum;
-  copy->reply = msg.reply;
-  copy->msgid = msg.msgid;
-  copy->from_name = msg.from_name;
-  copy->to_name = msg.to_name;
-  copy->subject = msg.subject;
-  copy->flags = msg.flags;
-  copy->date_written = msg.date_written;
-  copy->date_arrived = msg.date_arrived;
-  copy->reply_to = msg.reply_to;
-  copy->replies = msg.replies;
-  copy->attrib = msg.attrib;
-  copy->times_read = msg.times_read;
-  copy->cost = msg.cost;
-  copy->to_addr = msg.to_addr;
-  copy->from_addr = msg.from_addr;
-  return copy;
+// Every header field of `from` into `to`; the text lines stay where they are.
+void copy_header(const MessageRecord& from, MessageRecord& to) {
+  to.msgnum = from.msgnum;
+  to.reply = from.reply;
+  to.msgid = from.msgid;
+  to.from_name = from.from_name;
+  to.to_name = from.to_name;
+  to.subject = from.subject;
+  to.flags = from.flags;
+  to.date_written = from.date_written;
+  to.date_arrived = from.date_arrived;
+  to.reply_to = from.reply_to;
+  to.replies = from.replies;
+  to.attrib = from.attrib;
+  to.times_read = from.times_read;
+  to.cost = from.cost;
+  to.to_addr = from.to_addr;
+  to.from_addr = from.from_addr;
 }
 
 void editheader() {
   UnmarkLineBuf();
   if (editor_seams.EditHeader == nullptr || ed.messg == nullptr) return;
-  MessagePtr copy = header_copy(*ed.messg);
+  auto copy = std::make_unique<MessageRecord>();
+  copy_header(*ed.messg, *copy);
   for (;;) {
     if (editor_seams.EditHeader(*copy) != 27) break;
     if (confirm("Cancel?...")) {
@@ -572,33 +571,14 @@ void editheader() {
       return;
     }
   }
-  TextLine* text = ed.messg->text;
-  copy->text = nullptr;
-  MessageRecord& m = *ed.messg;
-  m.msgnum = copy->msgnum;
-  m.reply = std::move(copy->reply);
-  m.msgid = std::move(copy->msgid);
-  m.from_name = std::move(copy->from_name);
-  m.to_name = std::move(copy->to_name);
-  m.subject = std::move(copy->subject);
-  m.flags = copy->flags;
-  m.date_written = copy->date_written;
-  m.date_arrived = copy->date_arrived;
-  m.reply_to = copy->reply_to;
-  m.replies = copy->replies;
-  m.attrib = copy->attrib;
-  m.times_read = copy->times_read;
-  m.cost = copy->cost;
-  m.to_addr = copy->to_addr;
-  m.from_addr = copy->from_addr;
-  m.text = text;
+  copy_header(*copy, *ed.messg);
   show_header();
   RedrawText();
   cursor(1);
 }
 
-// The " System Switches " dialog. Unlike the reader's, it leaves the
-// message being read alone: composing may still be using it.
+// The " System Switches " dialog. It leaves the message being read alone
+// (composing may still be using it), where the reader re-reads it.
 void setup() {
   UnmarkLineBuf();
   ReadSettings();

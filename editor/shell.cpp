@@ -1,14 +1,12 @@
-// The command processor as the editor's shell escape and system command run it.
+// The command processor as the shell escapes and system commands run it.
 #include "editor/shell.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 #include "config/settings.h"
+#include "core/childproc.h"
 
 namespace tumek {
 
@@ -32,33 +30,8 @@ std::string command_processor() {
 
 int run_command_processor(const std::string* command_line) {
   const std::string shell = command_processor();
-  // The child gets the keyboard's interrupts; we wait for it undisturbed.
-  struct sigaction ignore {}, old_int {}, old_quit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    if (command_line != nullptr) {
-      execl(shell.c_str(), shell.c_str(), "-c", command_line->c_str(), static_cast<char*>(nullptr));
-    } else {
-      execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
-    }
-    _exit(127);
-  }
-  int status = -1;
-  if (pid > 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  if (pid < 0) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return -1;
+  if (command_line == nullptr) return run_and_wait({shell});
+  return run_and_wait({shell, "-c", *command_line});
 }
 
 }  // namespace tumek

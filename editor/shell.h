@@ -1,5 +1,5 @@
-// Running the command processor from the editor, and the working directory
-// around it.
+// Running the command processor for the shell escapes and system commands of
+// the reader and the editor, and the working directory around them.
 #pragma once
 
 #include <string>

@@ -16,13 +16,13 @@
 #include "config/colors.h"
 #include "config/keys.h"
 #include "config/settings.h"
-#include "core/childproc.h"
 #include "core/normalc.h"
 #include "help/help.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/readmail.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
+#include "editor/shell.h"
 #include "reader/display.h"
 #include "reader/header_text.h"
 #include "reader/navigation.h"
@@ -42,34 +42,6 @@ bool have_area() {
 
 void call(void (*fn)()) {
   if (fn != nullptr) fn();
-}
-
-// The working directory, to return to after a command changed it.
-std::string current_dir() {
-  char buf[4096];
-  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
-}
-
-void change_dir(const std::string& dir) {
-  if (!dir.empty() && chdir(dir.c_str()) != 0) {
-    // The directory went away; staying where we are is all we can do.
-  }
-}
-
-// The command processor: COMSPEC, else the user's shell, else /bin/sh.
-std::string command_processor() {
-  if (string_vars.comspec && !string_vars.comspec->empty()) return *string_vars.comspec;
-  const char* shell = std::getenv("SHELL");
-  if (shell != nullptr && *shell != '\0') return shell;
-  return "/bin/sh";
-}
-
-// Runs the command processor, interactively or with one command line, and
-// waits for it; gives its exit status, or -1 when it could not be run.
-int run_command_processor(const std::string* command_line) {
-  const std::string shell = command_processor();
-  if (command_line == nullptr) return run_and_wait({shell});
-  return run_and_wait({shell, "-c", *command_line});
 }
 
 void open_main_window() {
