@@ -334,4 +334,129 @@ TEST_F(ComposeE2E, BlockCutPasteAndUndelete) {
   EXPECT_TRUE(has(stored("local", 2).text, "Line A\rLine D\rLine B\rLine C\r")) << stored("local", 2).text;
 }
 
+// The stored date text of a message: "16 Dec 26  11:57:52".
+std::string date_field(const std::string& bytes) { return bytes.size() >= 164 ? zfield(bytes, 144, 20) : ""; }
+
+TEST_F(ComposeE2E, QuotedReplyIsLinkedCountedAndExported) {
+  config += "Quote _&>_\n";
+  auto t = start("EchoOne");
+  ASSERT_TRUE(shows(*t, "Can you tell me how the reader quotes a reply?"));
+  const std::string answered_id = msgid_of("echo1", 2);
+  ASSERT_FALSE(answered_id.empty());
+  t->keys({"M-q"});
+  EXPECT_TRUE(shows(*t, "Real Tosser"));
+  form(*t, {"", ""});
+  ASSERT_TRUE(shows(*t, " RT> Can you tell me how the reader quotes a reply?"));
+  t->keys({"C-End"});
+  lines(*t, {"By initials, as you see."});
+  save(*t);
+  EXPECT_TRUE(shows(*t, "   +3"));  // the answered message points at its reply, message 3
+  EXPECT_EQ(quit(*t), 2);
+  EXPECT_EQ(dir.read("toss.log"), "TEST.ECHO\n");
+
+  ASSERT_EQ(numbers("echo1"), (std::vector<unsigned>{2, 3, 4}));
+  const Stored reply = stored("echo1", 4);
+  EXPECT_EQ(reply.to, "Real Tosser");
+  EXPECT_EQ(reply.subject, "Question");
+  EXPECT_EQ(reply.reply_to, 2u);
+  EXPECT_EQ(stored("echo1", 2).next_reply, 4u);
+  EXPECT_TRUE(has(reply.text, "\x01REPLY: " + answered_id + "\r"));
+  EXPECT_TRUE(has(reply.text, " RT> Can you tell me how the reader quotes a reply?\r")) << reply.text;
+  EXPECT_TRUE(has(reply.text, "By initials, as you see.\r"));
+
+  const std::string packets = scan_and_read_packets();
+  EXPECT_TRUE(has(packets, "\x01MSGID: " + msgid_of("echo1", 4) + "\r\x01REPLY: " + answered_id + "\r"));
+  EXPECT_TRUE(has(packets, " RT> Can you tell me how the reader quotes a reply?\r"));
+  EXPECT_TRUE(has(packets, "\r--- Tumek/UNX 4.00\r * Origin: Compose test (2:250/100)\r"));
+}
+
+TEST_F(ComposeE2E, FollowUpKeepsTheAddresseeAndCarriesThePid) {
+  config += "Switch UsePID on\n";
+  auto t = start("EchoOne");
+  t->keys({"Right"});
+  ASSERT_TRUE(shows(*t, "A note for everybody."));
+  t->keys({"M-u"});
+  form(*t, {"", ""});
+  t->keys({"C-End"});
+  lines(*t, {"Following up."});
+  save(*t);
+  EXPECT_EQ(quit(*t), 2);
+  const Stored s = stored("echo1", 4);
+  EXPECT_EQ(s.to, "All");
+  EXPECT_EQ(s.subject, "Note");
+  EXPECT_FALSE(has(s.text, "REPLY:"));  // the note answers nothing, and so does its follow-up
+  const std::string packets = scan_and_read_packets();
+  EXPECT_TRUE(has(packets, "\x01MSGID: " + msgid_of("echo1", 4) + "\r\x01PID: Tumek/UNX 4\r"));
+  EXPECT_TRUE(has(packets, "Following up.\r\r---\r * Origin: Compose test (2:250/100)\r"));
+}
+
+TEST_F(ComposeE2E, ReplyInAnotherAreaLeavesTheAnsweredMessageAlone) {
+  auto t = start("EchoOne");
+  ASSERT_TRUE(shows(*t, "Question"));
+  t->keys({"M-n"});
+  ASSERT_TRUE(shows(*t, "Answer In Area"));
+  t->type("EchoTwo");
+  t->keys({"Enter"});
+  form(*t, {"", ""});
+  t->keys({"C-End"});
+  lines(*t, {"Answered over here."});
+  save(*t);
+  EXPECT_TRUE(shows(*t, "EchoOne"));
+  EXPECT_EQ(quit(*t), 2);
+  EXPECT_EQ(dir.read("toss.log"), "OTHER.ECHO\n");
+  ASSERT_EQ(numbers("echo2"), (std::vector<unsigned>{2}));
+  const Stored s = stored("echo2", 2);
+  EXPECT_EQ(s.to, "Real Tosser");
+  EXPECT_EQ(s.reply_to, 0u);
+  EXPECT_TRUE(has(s.text, "\x01REPLY: " + msgid_of("echo1", 2) + "\r"));
+  EXPECT_TRUE(has(s.text, "Answered over here.\r"));
+  EXPECT_EQ(stored("echo1", 2).next_reply, 0u);
+  EXPECT_EQ(numbers("echo1"), (std::vector<unsigned>{2, 3}));
+}
+
+TEST_F(ComposeE2E, TemplateTokensFrameTheQuote) {
+  dir.write("tumek.tpl",
+            "; greeting, attribution and signature\n"
+            "Hello %off!\n"
+            "@qOn %dms %mms %yms %ofn wrote to %otn about \"%osu\":\n"
+            "@m\n"
+            "@nCheers, %ffn (%fad)\n");
+  config += "Template tumek.tpl\n";
+  auto t = start("EchoOne");
+  ASSERT_TRUE(shows(*t, "Question"));
+  t->keys({"M-q"});
+  form(*t, {"", ""});
+  ASSERT_TRUE(shows(*t, "Hello Real!"));
+  save(*t);
+  EXPECT_EQ(quit(*t), 2);
+  const std::string date = date_field(dir.read("echo1/2.msg")).substr(0, 9);
+  const std::string text = stored("echo1", 4).text;
+  EXPECT_TRUE(has(text, "Hello Real!\rOn " + date + " Real Tosser wrote to Test User about \"Question\":\r"
+                        " > Can you tell me how the reader quotes a reply?\r"))
+      << text;
+  EXPECT_TRUE(has(text, "Cheers, Test (2:250/100)\r"));
+  EXPECT_FALSE(has(text, "greeting"));
+}
+
+TEST_F(ComposeE2E, ExternalEditorEditsTheFile) {
+  dir.write("ed.sh", "#!/bin/sh\nprintf 'Edited outside.\\n' >> \"$1\"\n");
+  fs::permissions(dir.file("ed.sh"), fs::perms::owner_all);
+  config += "Editor " + dir.file("ed.sh") + "\n";
+  auto t = start("EchoOne");
+  ASSERT_TRUE(shows(*t, "Question"));
+  t->keys({"M-q"});
+  EXPECT_TRUE(shows(*t, " To   :"));
+  for (int i = 0; i < 2; ++i) t->keys({"Enter"});
+  EXPECT_TRUE(shows(*t, "Message Attributes"));
+  t->keys({"Enter"});
+  EXPECT_TRUE(shows(*t, "1 of 3 |"));
+  EXPECT_EQ(quit(*t), 2);
+  const std::string text = stored("echo1", 4).text;
+  EXPECT_TRUE(has(text, " > Can you tell me how the reader quotes a reply?\r")) << text;
+  EXPECT_TRUE(has(text, "Edited outside.\r")) << text;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(e.path().filename().string().find("tumek.tmp"), std::string::npos) << e.path();
+  }
+}
+
 }  // namespace
