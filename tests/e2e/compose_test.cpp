@@ -257,18 +257,19 @@ TEST_F(ComposeE2E, CarbonCopiesToTwoNamesAndAFile) {
   auto t = start("Netmail");
   t->keys({"M-e"});
   form(*t, {"Bob Main", "2:250/1", "Copies"});
-  lines(*t, {"cc: Carl One!2:250/2", "cc: ~" + dir.file("people.lst"), "The same text for three."});
+  lines(*t, {"cc: Carl One!2:250/2, Eve Four!2:250/4", "cc: ~" + dir.file("people.lst"), "The same text for all."});
   save(*t);
   EXPECT_EQ(quit(*t), 1);
-  ASSERT_EQ(numbers("net"), (std::vector<unsigned>{2, 3, 4}));
-  const char* to[] = {"Bob Main", "Carl One", "Dora Two"};
-  for (unsigned i = 0; i < 3; ++i) {
+  ASSERT_EQ(numbers("net"), (std::vector<unsigned>{2, 3, 4, 5}));
+  const char* to[] = {"Bob Main", "Carl One", "Eve Four", "Dora Two"};
+  const unsigned node[] = {1, 2, 4, 3};
+  for (unsigned i = 0; i < 4; ++i) {
     const Stored s = stored("net", 2 + i);
     EXPECT_EQ(s.to, to[i]);
-    EXPECT_EQ(s.dest_node, i + 1);
+    EXPECT_EQ(s.dest_node, node[i]);
     EXPECT_TRUE(has(s.text, "* Original to: Bob Main at 2:250/1\r"
-                            "      CC'd to: Carl One, Dora Two\r\r"
-                            "The same text for three.\r"))
+                            "      CC'd to: Carl One, Eve Four, Dora Two\r\r"
+                            "The same text for all.\r"))
         << s.text;
     EXPECT_FALSE(has(s.text, "cc:"));
   }
