@@ -46,8 +46,10 @@ class Tmux {
   void keys(const std::vector<std::string>& keys);
   void type(const std::string& text);
   std::string screen();  // capture-pane -p
-  // Polls the screen until `text` appears; false on timeout.
-  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Polls the screen until `text` appears; false on timeout. The wait is
+  // generous because a sanitizer build on a loaded machine redraws slowly;
+  // a passing test never waits that long.
+  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // True while the pane's process is alive.
   bool alive();
   // Waits for the command to end; its exit status (written by the wrapper).
