@@ -209,8 +209,11 @@ void Go_PgDwn() {
   const int rows = text_rows();
   if (!message || top == nullptr) return;
   TextLine* line = top;
-  for (int i = 0; i < rows && line->next != nullptr; ++i) line = line->next;
-  if (line != top) RefreshMsg(line, 6);
+  int passed = 0;
+  for (; passed < rows && line->next != nullptr; ++passed) line = line->next;
+  // With the last line on the screen already there is nothing left to page
+  // to; moving on would leave a page with less than was shown.
+  if (passed == rows) RefreshMsg(line, 6);
 }
 
 void Go_PgUp() {

@@ -105,11 +105,18 @@ TEST_F(Display, ScrollingKeepsOffTheStatusLine) {
   EXPECT_EQ(row(6).substr(0, 7), "line 1 ");
   Go_PgDwn();
   EXPECT_EQ(row(6).substr(0, 8), "line 18 ");
-  Go_PgDwn();  // stops at the last line, alone on the first row
-  EXPECT_EQ(row(6).substr(0, 8), "line 30 ");
-  EXPECT_EQ(row(7).substr(0, 2), "  ");
+  EXPECT_EQ(row(18).substr(0, 8), "line 30 ");
+  Go_PgDwn();  // the last line is on the screen: the page stays
+  EXPECT_EQ(row(6).substr(0, 8), "line 18 ");
+  EXPECT_EQ(row(18).substr(0, 8), "line 30 ");
   Go_PgUp();
-  EXPECT_EQ(row(6).substr(0, 8), "line 13 ");
+  EXPECT_EQ(row(6).substr(0, 7), "line 1 ");
+  for (int i = 0; i < 13; ++i) Go_Dwn();  // lines 14 to 30 fill the screen exactly
+  Go_PgDwn();
+  EXPECT_EQ(row(6).substr(0, 8), "line 14 ");
+  Go_Up();
+  Go_PgDwn();  // one line left to show: it becomes the first row
+  EXPECT_EQ(row(6).substr(0, 8), "line 30 ");
 
   switch_vars.StatBar = 0;  // eighteen text rows, row 23 included
   RefreshMsg(message->text, 6);
@@ -123,6 +130,8 @@ TEST_F(Display, ShortMessageDoesNotScroll) {
   RefreshMsg(message->text, 6);
   TextLine* before = top;
   Go_Dwn();
+  EXPECT_EQ(top, before);
+  Go_PgDwn();
   EXPECT_EQ(top, before);
   EXPECT_EQ(row(6).substr(0, 7), "line 1 ");
   EXPECT_EQ(row(11).substr(0, 3), "   ");
