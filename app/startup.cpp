@@ -40,6 +40,7 @@ std::string cmd_cfgfnm, cmd_areafnm;
 // Order matters: a name is matched as a prefix of the argument, so "hc"
 // must come before "h".
 OptRecord opttable[] = {
+    {"-help", OPT_FLAG, &cmd_usage},  // "--help", as other programs take it
     {"?", OPT_FLAG, &cmd_usage},     {"i", OPT_FLAG, &cmd_dbginfo},   {"I", OPT_FLAG, &cmd_dbginfo},
     {"hc", OPT_FLAG, &cmd_helpcmp},  {"HC", OPT_FLAG, &cmd_helpcmp},  {"hi", OPT_FLAG, &cmd_helpinfo},
     {"HI", OPT_FLAG, &cmd_helpinfo}, {"h", OPT_FLAG, &cmd_usage},     {"H", OPT_FLAG, &cmd_usage},
@@ -203,7 +204,8 @@ void show_usage() {
               "-?              Display this help.\n"
               "-h              Display this help.\n"
               "-hc <source> <target>   Compile help file.\n"
-              "-hi <target>            Decode compiled help file.\n");
+              "-hi <target>            Decode compiled help file.\n"
+              "-k              Display key codes ('q' ends).\n");
 }
 
 void fit_margins() {

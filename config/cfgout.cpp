@@ -1,6 +1,8 @@
 // Configuration output sink.
 #include "config/cfgout.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <string>
 
@@ -30,6 +32,11 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-void cfg_spin(long line) { cfg_print("%s\b", line % 2 ? "\\" : "-"); }
+// A backspace only makes sense on a terminal; in a file or a pipe the
+// spinner would be noise ahead of every message.
+void cfg_spin(long line) {
+  if (!output || !::isatty(::fileno(output))) return;
+  cfg_print("%s\b", line % 2 ? "\\" : "-");
+}
 
 }  // namespace tumek

@@ -16,7 +16,8 @@ void cfg_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A name taken from the file, safe to put on a terminal: control bytes
 // become "?".
 std::string printable(std::string_view text);
-// One turn of the spinner for line number `line` (1-based) of a file.
+// One turn of the spinner for line number `line` (1-based) of a file, when
+// the output is a terminal.
 void cfg_spin(long line);
 
 }  // namespace tumek

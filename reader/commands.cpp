@@ -48,7 +48,7 @@ constexpr KeyBinding kDefaultExtended[] = {
     {rkey::AltV, view},        {rkey::AltB, hex_dump},    {rkey::AltN, reply_oarea},
     {rkey::AltM, move},        {rkey::Home, go_root},     {rkey::Left, left},
     {rkey::Right, right},      {rkey::End, go_last},      {rkey::CtrlLeft, link_from},
-    {rkey::CtrlRight, link_to},
+    {rkey::CtrlRight, link_to},  {rkey::F1, do_help},  // a macro on F1 comes first
 };
 
 void bind(int key, ReaderHandler handler) {

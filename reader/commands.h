@@ -34,6 +34,7 @@ namespace rkey {
 constexpr int Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
 constexpr int PgUp = 0x4900, PgDn = 0x5100, Home = 0x4700, End = 0x4F00;
 constexpr int CtrlLeft = 0x7300, CtrlRight = 0x7400;
+constexpr int F1 = 0x3B00;
 constexpr int AltQ = 0x1000, AltW = 0x1100, AltE = 0x1200, AltR = 0x1300, AltY = 0x1500,
               AltU = 0x1600, AltO = 0x1800, AltP = 0x1900, AltA = 0x1E00, AltS = 0x1F00,
               AltD = 0x2000, AltF = 0x2100, AltG = 0x2200, AltH = 0x2300, AltL = 0x2600,

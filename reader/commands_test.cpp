@@ -46,6 +46,8 @@ TEST(ReaderCommands, DefaultBindings) {
   EXPECT_EQ(mainakeys[rkey::CtrlRight >> 8], link_to);
   EXPECT_EQ(mainakeys[rkey::CtrlLeft >> 8], link_from);
   EXPECT_EQ(mainakeys[rkey::Home >> 8], go_root);
+  EXPECT_EQ(mainakeys[rkey::F1 >> 8], do_help);
+  EXPECT_EQ(mainakeys[rkey::AltH >> 8], do_help);
   EXPECT_EQ(mainakeys[rkey::PgDn >> 8], nullptr);  // fixed keys are not in the tables
 }
 

@@ -96,7 +96,7 @@ void ShowMsgHeader(const MessageRecord* msg) {
   const bool have = msg != nullptr && have_area();
   const uint32_t curr = have_area() ? CurArea().curr_msg : 0;
   const uint32_t count = have_area() ? CurArea().msg_count : 0;
-  if (switch_vars.StatBar) WPutsn(0, maxy - 1, maxx, attr(MainInfo), status_line_text());
+  if (switch_vars.StatBar) WPutsn(0, maxy - 1, maxx, attr(MainInfo), status_bar_text(maxx, help_key_hint()));
   if (switch_vars.DMore || !switch_vars.StatBar) {
     const int col = have_area() ? static_cast<int>(CurArea().description.size()) + 4 : 4;
     WPutsn(col, 0, 18, attr(MainInfo), counter_top(curr, count, have));

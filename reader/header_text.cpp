@@ -1,6 +1,7 @@
 // Texts of the reader screen's header, built without a terminal.
 #include "reader/header_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "config/area.h"
@@ -122,5 +123,16 @@ ColorSlot line_color(uint32_t line_flags) {
 }
 
 std::string status_line_text() { return format(" %s v%s %c ", "Tumek/UNX", "4.00", '|'); }
+
+std::string status_bar_text(int width, std::string_view hint) {
+  // The counter ("%ld of %ld |") takes the 18 cells after the program name.
+  constexpr int kCounterEnd = 19 + 18;
+  std::string line = status_line_text();
+  const int cells = std::max(width, static_cast<int>(line.size()));
+  line.resize(static_cast<size_t>(cells), ' ');
+  const int at = cells - 1 - static_cast<int>(hint.size());
+  if (!hint.empty() && at > kCounterEnd) line.replace(static_cast<size_t>(at), hint.size(), hint);
+  return line;
+}
 
 }  // namespace tumek

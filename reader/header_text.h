@@ -52,5 +52,8 @@ ColorSlot line_color(uint32_t line_flags);
 
 // The status line text " Tumek/UNX v4.00 | ".
 std::string status_line_text();
+// The whole status line, `width` cells: status_line_text, and `hint` ending
+// one cell before the right edge when it fits beside the message counter.
+std::string status_bar_text(int width, std::string_view hint);
 
 }  // namespace tumek

@@ -120,5 +120,14 @@ TEST(HeaderText, LineColourFirstFlagWins) {
   EXPECT_EQ(status_line_text().size(), 19u);
 }
 
+TEST(HeaderText, StatusBarShowsTheHelpKeyWhereThereIsRoom) {
+  const std::string bar = status_bar_text(80, "F1 help");
+  EXPECT_EQ(bar, " Tumek/UNX v4.00 | " + std::string(53, ' ') + "F1 help ");
+  EXPECT_EQ(status_bar_text(46, "Alt-H help"), status_line_text() + std::string(27, ' '))
+      << "no room beside the counter";
+  EXPECT_EQ(status_bar_text(49, "Alt-H help").substr(38), "Alt-H help ");
+  EXPECT_EQ(status_bar_text(80, ""), status_line_text() + std::string(61, ' '));
+}
+
 }  // namespace
 }  // namespace tumek

@@ -208,6 +208,10 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
     }
     if (key == rkey::Enter) return page.sel;
     if (key == rkey::AltX) return -1;
+    if (key == rkey::F1 || key == rkey::AltH) {
+      do_help();
+      continue;
+    }
     if (key == rkey::Escape) {
       if (!switch_vars.Confirm || confirm("Exit Tumek/UNX?")) return -1;
       continue;

@@ -5,6 +5,7 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "reader/seams.h"
 #include "screen/events.h"
 #include "screen/test_screen.h"
 
@@ -55,6 +56,23 @@ TEST_F(Picker, TypingNarrowsAndBackspaceKeepsTheSelection) {
   Type("\r");
   EXPECT_EQ(mainArea(), 2);  // "L" selected Local, "LI" LinuxNet, Backspace kept it
   EXPECT_EQ(tumekerr, 0);
+}
+
+// F1 (no macro on it) and Alt-H open the help; the picker stays where it was.
+TEST_F(Picker, HelpKeysOpenTheHelp) {
+  static int shown = 0;
+  shown = 0;
+  reader_seams.show_help = [] { ++shown; };
+  RegisterKeyProc(ConvertKey);  // as the reader runs it: function keys play their macros
+  areas({"Fidonet", "Local", "LinuxNet"});
+  Type("\x1b[B\x1bOP\x1bh\r");
+  EXPECT_EQ(mainArea(), 1);
+  EXPECT_EQ(shown, 2);
+  macros[1] = KeyMacro{'\r', 0};
+  Type("\x1bOP");
+  EXPECT_EQ(mainArea(), 0) << "a macro on F1 comes first";
+  EXPECT_EQ(shown, 2);
+  reader_seams.show_help = nullptr;
 }
 
 TEST_F(Picker, SearchTextOnThePromptRow) {

@@ -52,7 +52,7 @@ void open_main_window() {
 }
 
 void draw_status_bar() {
-  if (switch_vars.StatBar) WPutsn(0, maxy - 1, maxx, cm[MainInfo], status_line_text());
+  if (switch_vars.StatBar) WPutsn(0, maxy - 1, maxx, cm[MainInfo], status_bar_text(maxx, help_key_hint()));
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ void go_dos() {
   hMnScr = nullptr;
   KillHotSpots();
   TTSuspend();
-  std::fputs("\nEnter the command \"EXIT\" to return to Tumek/UNX.\n", stderr);
+  std::fputs("\nEnter the command \"exit\" to return to Tumek/UNX.\n", stderr);
   run_command_processor(nullptr);
   TTResume();
   open_main_window();
@@ -166,6 +166,15 @@ void go_dos() {
 }
 
 int CKey(int key) { return ConvertKey(key); }
+
+std::string help_key_hint() {
+  if (reader_seams.show_help == nullptr && !(string_vars.help_file && help_setup)) return "";
+  const auto& f1_macro = macros[1];
+  const bool f1_plays_macro = f1_macro && !f1_macro->empty() && (*f1_macro)[0] != 0;
+  if (!f1_plays_macro && mainakeys[static_cast<size_t>(rkey::F1 >> 8)] == do_help) return "F1 help";
+  if (mainakeys[static_cast<size_t>(rkey::AltH >> 8)] == do_help) return "Alt-H help";
+  return "";
+}
 
 // ---- the mouse menu ----
 

@@ -2,6 +2,8 @@
 // start-up and shut-down, and the small commands that run system commands.
 #pragma once
 
+#include <string>
+
 namespace tumek {
 
 // Hands ReadKey lines (read before or after) to the reader's key tables.
@@ -19,6 +21,10 @@ void reader_close_screen();
 
 // The key pre-processor: function keys become their macros.
 int CKey(int key);
+// "F1 help" or "Alt-H help" for the status line: the key that opens the
+// help (F1 unless a macro or a ReadKey line took it); empty when neither
+// does or there is no help to show.
+std::string help_key_hint();
 // The mouse menu on the top row.
 void place_mouse_menu();
 void draw_mouse_menu();

@@ -191,5 +191,22 @@ TEST_F(ReaderLoop, ScanFromTheReaderReopensTheCurrentArea) {
   EXPECT_EQ(Row(23, 19, 27), "2 of 3 | ");
 }
 
+// The status line names the key that opens the help, if any does.
+TEST(HelpKeyHint, NamesTheKeyThatOpensTheHelp) {
+  init_reader_keys();
+  for (auto& m : macros) m.reset();
+  string_vars.help_file.reset();
+  EXPECT_EQ(help_key_hint(), "") << "no help to show";
+  reader_seams.show_help = [] {};
+  EXPECT_EQ(help_key_hint(), "F1 help");
+  macros[1] = KeyMacro{'x', 0};
+  EXPECT_EQ(help_key_hint(), "Alt-H help") << "F1 plays its macro";
+  r_assignkey(rkey::AltH, "null");
+  EXPECT_EQ(help_key_hint(), "");
+  macros[1].reset();
+  reader_seams.show_help = nullptr;
+  init_reader_keys();
+}
+
 }  // namespace
 }  // namespace tumek

@@ -11,6 +11,7 @@
 #include "reader/commands.h"
 #include "reader/display.h"
 #include "reader/header_text.h"
+#include "reader/reader_loop.h"
 #include "reader/screen_api.h"
 
 namespace tumek {
@@ -75,7 +76,8 @@ void scan_areas() {
   MsgArea& a = CurArea();
   a.msg_count = base_of(a).AreaOpen(a);
   if (on_status_line) {
-    WPutsn(21, maxy - 1, maxx - 16, cm[MainInfo], " ");
+    // The progress text is gone; the status line is whole again.
+    WPutsn(0, maxy - 1, maxx, cm[MainInfo], status_bar_text(maxx, help_key_hint()));
     if (!switch_vars.DMore) {
       WPutsn(19, maxy - 1, 18, cm[MainInfo], counter_status(a.curr_msg, a.msg_count, true));
     }

@@ -3,6 +3,7 @@
 // program leaves behind checked afterwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -88,8 +89,9 @@ class ReaderE2E : public ::testing::Test {
     return false;
   }
 
-  bool shows(e2e::Tmux& t, const std::string& text) {
-    const bool ok = t.wait_for(text);
+  bool shows(e2e::Tmux& t, const std::string& text,
+             std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const bool ok = t.wait_for(text, timeout);
     if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
     return ok;
   }
@@ -169,10 +171,12 @@ TEST_F(ReaderE2E, PickReadNavigateRescanAndLeave) {
 
   // Alt-O hands the terminal to an interactive command processor.
   t.keys({"M-o"});
-  EXPECT_TRUE(shows(t, "Enter the command \"EXIT\" to return to Tumek/UNX."));
+  EXPECT_TRUE(shows(t, "Enter the command \"exit\" to return to Tumek/UNX."));
   t.type("exit");
   t.keys({"Enter"});
-  EXPECT_TRUE(shows(t, "Second message replies."));
+  // An interactive shell reads its start-up files first: seconds on a
+  // busy machine.
+  EXPECT_TRUE(shows(t, "Second message replies.", std::chrono::seconds(30)));
   EXPECT_TRUE(shows(t, "2 of 3 |"));
 
   // Esc leaves the area: the picker shows its counts (last read 2).

@@ -14,11 +14,9 @@ namespace {
 const std::string kBinary = TUMEK_BINARY;
 const std::string kRule(79, '-');
 
-// The output without the spinner (a backslash or "-" and a backspace per
-// line read) and with the build stamp made fixed.
+// The output with the build stamp made fixed. It is not a terminal, so it
+// holds no spinner (backspaces) either.
 std::string plain(std::string out) {
-  for (const char* spin : {"\\\b", "-\b"})
-    for (size_t p; (p = out.find(spin)) != std::string::npos;) out.erase(p, 2);
   return std::regex_replace(out, std::regex("Compiled on [A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4} at [0-9:]{8}"),
                             "Compiled on STAMP");
 }
@@ -32,11 +30,12 @@ const std::string kUsage = "Tumek/UNX 4.00; Mail Reader   ; Compiled on STAMP\n"
                            "-?              Display this help.\n"
                            "-h              Display this help.\n"
                            "-hc <source> <target>   Compile help file.\n"
-                           "-hi <target>            Decode compiled help file.\n";
+                           "-hi <target>            Decode compiled help file.\n"
+                           "-k              Display key codes ('q' ends).\n";
 
 TEST(StartupE2E, UsageTextWithoutReadingConfiguration) {
   e2e::TempDir dir;  // no tumek.cfg here
-  for (const char* opt : {"-?", "-h", "-H", "/?", "-help"}) {
+  for (const char* opt : {"-?", "-h", "-H", "/?", "-help", "--help"}) {
     const auto r = e2e::run({kBinary, opt}, dir.path());
     EXPECT_EQ(r.status, 0) << opt;
     EXPECT_EQ(plain(r.output), kUsage) << opt;
