@@ -265,6 +265,7 @@ void show_debuginfo(int macro_count) {
       {"Show status bar           : %s\n", &SwitchVars::StatBar},
       {"Perform address lookup    : %s\n", &SwitchVars::ShowSystem},
       {"Format external messages  : %s\n", &SwitchVars::ExtFormat},
+      {"Scan areas at start-up    : %s\n", &SwitchVars::StartScan},
   };
   for (const auto& [format, field] : kRows) std::printf(format, yes_no(w.*field));
   show_area_paths();

@@ -1,6 +1,8 @@
 #include "config/config.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,12 +44,30 @@ TEST_F(ConfigTest, UnknownAndRetiredKeywordsAreReportedLowerCased) {
   EXPECT_EQ(config("\x1b[2J\n"), "\nUnknown configuration keyword: '?[2j'\n");
 }
 
-TEST_F(ConfigTest, SpinnerPerLineRestartsPerFile) {
-  std::string out = capture([] {
-    std::istringstream in("Video\nVideo\nVideo\n");
-    parseconfig(in);
+// The spinner turns once per line on a terminal (a pseudo-terminal here);
+// written to a file or a pipe it would only put backspaces in the way.
+TEST_F(ConfigTest, SpinnerPerLineOnlyOnATerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  std::FILE* terminal = ::fdopen(::open(::ptsname(master), O_WRONLY | O_NOCTTY), "w");
+  ASSERT_NE(terminal, nullptr);
+  set_config_output(terminal);
+  std::istringstream in("Video\nVideo\nVideo\n");
+  parseconfig(in);
+  std::fclose(terminal);
+  set_config_output(stdout);
+  char buf[64];
+  const ssize_t n = ::read(master, buf, sizeof buf);
+  ::close(master);
+  EXPECT_EQ(std::string(buf, n > 0 ? size_t(n) : 0), "\\\b-\b\\\b");
+
+  const std::string out = capture([] {
+    std::istringstream again("Video\nVideo\n");
+    parseconfig(again);
   });
-  EXPECT_EQ(out, "\\\b-\b\\\b");
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(ConfigTest, NamesLastreadAndValues) {

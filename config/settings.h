@@ -61,6 +61,7 @@ struct SwitchVars {
   int32_t StatBar = 0;
   int32_t ShowSystem = 0;
   int32_t ExtFormat = 0;
+  int32_t StartScan = 0;  // scan every area before the first area picker
 };
 
 using OptText = std::optional<std::string>;

@@ -6,7 +6,7 @@
 
 namespace tumek {
 
-const std::array<SwitchName, 26> cfgswitches = {{
+const std::array<SwitchName, 27> cfgswitches = {{
     {"HardQuote", &SwitchVars::HardQuote},   {"SaveCC", &SwitchVars::SaveCC},
     {"RawCC", &SwitchVars::RawCC},           {"SEEN-BYs", &SwitchVars::SEEN_BYs},
     {"ShowNotes", &SwitchVars::ShowNotes},   {"Confirm", &SwitchVars::Confirm},
@@ -20,6 +20,7 @@ const std::array<SwitchName, 26> cfgswitches = {{
     {"ShowTime", &SwitchVars::ShowTime},     {"ImportFN", &SwitchVars::ImportFN},
     {"DMore", &SwitchVars::DMore},           {"StatBar", &SwitchVars::StatBar},
     {"ShowSystem", &SwitchVars::ShowSystem}, {"ExtFormat", &SwitchVars::ExtFormat},
+    {"StartScan", &SwitchVars::StartScan},
 }};
 
 int AssignSwitch(std::string_view name, int value) {

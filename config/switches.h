@@ -13,8 +13,8 @@ struct SwitchName {
   std::string_view name;
   int32_t SwitchVars::*field;
 };
-// The 26 switch names in table order.
-extern const std::array<SwitchName, 26> cfgswitches;
+// The 27 switch names in table order.
+extern const std::array<SwitchName, 27> cfgswitches;
 
 // Stores 0 or 1 in the switch named (ignoring case); an unknown name gets a
 // message. Returns 1 when stored.

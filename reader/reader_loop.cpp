@@ -26,6 +26,7 @@
 #include "reader/display.h"
 #include "reader/header_text.h"
 #include "reader/navigation.h"
+#include "reader/scan.h"
 #include "reader/screen_api.h"
 #include "reader/seams.h"
 
@@ -338,6 +339,8 @@ void reader_run() {
   draw_status_bar();
   DrawHeader();
   RegisterKeyProc(CKey);
+  // Counts for the first picker; the scan leaves every area closed.
+  if (switch_vars.StartScan) al_scan_areas();
   for (;;) {
     if (newarea() < 0) break;
     reader_area_events();

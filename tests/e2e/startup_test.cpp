@@ -119,6 +119,7 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
       "Show status bar           : Yes\n"
       "Perform address lookup    : Yes\n"
       "Format external messages  : Yes\n"
+      "Scan areas at start-up    : No\n"
       "\nArea paths:\n"
       "  Hudson Board                   Hudson board 3\n"
       "  Netmail                        ./net\n"
