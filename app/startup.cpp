@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/installed_files.h"
 #include "app/seams.h"
 #include "config/area.h"
 #include "config/cfgout.h"
@@ -291,6 +292,8 @@ StartResult opening(std::optional<std::string_view> config_name, std::optional<s
     return {false, 255};
   }
   std::printf(" \n");
+  // Without a HelpFile line the help installed with the program is used.
+  if (!string_vars.help_file) string_vars.help_file = installed_help_file();
   string_vars.home_dir = current_directory();
   if (cmd_dbginfo) {
     take_terminal_size();

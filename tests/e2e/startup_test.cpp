@@ -13,6 +13,9 @@ namespace {
 
 const std::string kBinary = TUMEK_BINARY;
 const std::string kRule(79, '-');
+// The compiled help beside the program's directory, used without HelpFile.
+const std::string kBuiltHelp =
+    std::filesystem::canonical(TUMEK_BUILD_DIR).string() + "/share/tumek/tumek.hlp";
 
 // The output with the build stamp made fixed. It is not a terminal, so it
 // holds no spinner (backspaces) either.
@@ -87,7 +90,7 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
       "Echotoss log      : +echotoss.log\n"
       "Template file     : (none)\n"
       "Swap path         : (none)\n"
-      "Help file         : (none)\n"
+      "Help file         : " + kBuiltHelp + "\n"
       "Command processor : (none)\n"
       "External editor   : vi\n"
       "QuickBBS path     : /bbs/msgbase\n"
@@ -199,6 +202,29 @@ TEST(StartupE2E, AreaFileOptionFillsOnlyADeferredAreaFile) {
               std::string::npos)
         << c.area_line << r.output;
   }
+}
+
+// make install puts the program, its manual page, the sample configuration
+// and the compiled help under the prefix; the installed program finds its
+// help there without a HelpFile line, and a HelpFile line still wins.
+TEST(StartupE2E, InstalledProgramFindsItsHelp) {
+  e2e::TempDir prefix;
+  const auto installed = e2e::run({TUMEK_CMAKE, "--install", TUMEK_BUILD_DIR, "--prefix", prefix.path()});
+  ASSERT_EQ(installed.status, 0) << installed.output;
+  for (const char* f : {"bin/tumek", "share/man/man1/tumek.1", "share/tumek/tumek.cfg", "share/tumek/tumek.hlp"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(prefix.file(f))) << f;
+
+  e2e::TempDir dir;
+  dir.write("tumek.cfg", "Name Me\nAddress 2:250/1\nFido l Local ./local\n");
+  const auto r = e2e::run({prefix.file("bin/tumek"), "-I"}, dir.path());
+  EXPECT_NE(r.output.find("Help file         : " + prefix.file("share/tumek/tumek.hlp") + "\n"),
+            std::string::npos)
+      << r.output;
+  dir.write("tumek.cfg", "Name Me\nAddress 2:250/1\nHelpFile my.hlp\nFido l Local ./local\n");
+  EXPECT_NE(e2e::run({prefix.file("bin/tumek"), "-I"}, dir.path()).output.find("Help file         : my.hlp\n"),
+            std::string::npos);
+  const auto topics = e2e::run({prefix.file("bin/tumek"), "-hi", prefix.file("share/tumek/tumek.hlp")});
+  EXPECT_NE(topics.output.find("Reading messages"), std::string::npos) << topics.output;
 }
 
 }  // namespace
