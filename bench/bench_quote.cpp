@@ -35,12 +35,18 @@ TextLine* append(TextLine*& head, TextLine* last, std::string text, uint32_t fla
 }
 
 // Old quotes, a blank line, then a paragraph of the author's own in lines
-// of about 75 characters with soft ends, and again.
-TextLine* make_message(size_t* bytes) {
+// of about 75 characters with soft ends, and again; or (`one_paragraph`)
+// the whole text one paragraph, as gated mail without line ends comes.
+TextLine* make_message(size_t* bytes, bool one_paragraph) {
   TextLine* head = nullptr;
   TextLine* last = nullptr;
   size_t total = 0;
   const std::string words = "Some words of ordinary text that make up a line of a paragraph, ";
+  while (one_paragraph && total < kMessageBytes) {
+    last = append(head, last, words.substr(0, 60) + "and more ");
+    total += last->text.size();
+  }
+  if (one_paragraph) last->text += '\n';
   while (total < kMessageBytes) {
     for (int q = 0; q < 3; ++q) {
       last = append(head, last, " AB> A quoted line from the message this one answers, as people do.\n", LINE_QUOTE);
@@ -81,7 +87,7 @@ void BM_Quote70K(benchmark::State& state) {
   string_vars.quotestr = " &> ";
   switch_vars.quote_right = 80;
   size_t bytes = 0;
-  TextLine* original = make_message(&bytes);
+  TextLine* original = make_message(&bytes, state.range(0) != 0);
   double floor = 1e9;
   for (int i = 0; i < 20; ++i) floor = std::min(floor, one_pass_seconds(original));
   double total = 0;
@@ -99,7 +105,7 @@ void BM_Quote70K(benchmark::State& state) {
   state.counters["one_pass_ms"] = floor * 1000;
   state.counters["ratio_to_one_pass"] = per / floor;
 }
-BENCHMARK(BM_Quote70K)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Quote70K)->ArgName("one_paragraph")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

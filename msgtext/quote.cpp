@@ -116,6 +116,26 @@ void quote_closing_line(TextLine* line, const std::string& prefix) {
   line->flags |= LINE_QUOTE;
 }
 
+// Breaks a line into lines shorter than `margin` where reflow would break
+// it, in one pass (reflow copies the rest of the text at every break).
+void split_to_margin(TextLine* line, int margin) {
+  if (margin < 1 || line->text.size() < static_cast<size_t>(margin)) return;
+  const std::string text = std::move(line->text);
+  std::string_view rest = text;
+  TextLine* at = line;
+  bool first = true;
+  while (rest.size() >= static_cast<size_t>(margin)) {
+    std::optional<size_t> w = GetWrapPoint(rest, margin);
+    if (!w || *w == 0 || *w >= rest.size()) break;
+    if (!first) at = InsertLine(at);
+    at->text.assign(rest.substr(0, *w));
+    rest.remove_prefix(*w);
+    first = false;
+  }
+  if (!first) at = InsertLine(at);
+  at->text.assign(rest);
+}
+
 // A paragraph of the author's own text from `line`: re-wrapped to leave room
 // for the prefix, every line then a quoted line ending a paragraph. Gives
 // the paragraph's last line.
@@ -124,7 +144,7 @@ TextLine* quote_own_paragraph(TextLine* line, const std::string& prefix) {
   if (switch_vars.HardQuote || !hard_end(line)) {
     join_paragraph(line);
     line->flags &= ~LINE_QUOTE;
-    wrap(line, margin);
+    split_to_margin(line, margin);
   }
   TextLine* last = paragraph_end(line);
   for (TextLine* l = line; l != last; l = l->next) {
