@@ -101,7 +101,9 @@ class ReaderE2E : public ::testing::Test {
 };
 
 TEST_F(ReaderE2E, PickReadNavigateRescanAndLeave) {
-  e2e::Tmux t(std::string(TUMEK_BINARY) + " -ctumek.cfg", dir.path());
+  // The shell escape starts $SHELL; a plain sh keeps the user's start-up
+  // files (slow on some machines) out of the test.
+  e2e::Tmux t("SHELL=/bin/sh " + std::string(TUMEK_BINARY) + " -ctumek.cfg", dir.path());
   ASSERT_TRUE(shows(t, "Press a key to continue"));
   EXPECT_NE(t.screen().find("Tumek/UNX Mail Reader"), std::string::npos);
   EXPECT_NE(t.screen().find("Version 4.00"), std::string::npos);
