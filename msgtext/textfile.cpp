@@ -2,6 +2,7 @@
 #include "msgtext/textfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -118,10 +119,12 @@ TextLine* text_to_lines(std::string_view bytes, int margin, const std::string* f
 }
 
 TextLine* import_file(const std::string& path, TextLine* line, int margin, bool frame) {
+  // Only a regular file: a FIFO or a device could hang the editor or never
+  // end. O_NONBLOCK keeps the open itself from waiting on a FIFO.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return nullptr;
-  // Reading a FIFO or device must not hang the editor; plain reads after.
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   std::string bytes;
   if (!read_all(fd.get(), bytes)) return nullptr;
   const std::string name = getfilename(path);

@@ -28,7 +28,7 @@ TextLine* text_to_lines(std::string_view bytes, int margin, const std::string* f
 
 // Reads the file `path` into the text after `line` (into `line` itself when
 // it has no text yet). Returns the last line inserted, or null when the
-// file could not be read (nothing is changed then).
+// file could not be read or is not a regular file (nothing is changed then).
 TextLine* import_file(const std::string& path, TextLine* line, int margin, bool frame);
 
 enum class ExportResult { ok, cannot_open, write_failed };

@@ -91,6 +91,8 @@ TEST_F(TextFile, ImportLinksTheLinesAfterTheGivenLine) {
   EXPECT_EQ(end->text, "b\n");
   EXPECT_EQ(end->next->prev, end);
   EXPECT_EQ(import_file((dir_ / "missing").string(), text, 80, false), nullptr);
+  EXPECT_EQ(import_file(dir_.string(), text, 80, false), nullptr);
+  EXPECT_EQ(import_file("/dev/zero", text, 80, false), nullptr);
   EXPECT_EQ(texts(text).size(), 4u);
   clearbuffer(text);
 }
