@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "config/keys.h"
 #include "config/settings.h"
 #include "editor/edstate.h"
 #include "screen/test_screen.h"
@@ -290,6 +291,17 @@ TEST_F(Editor, RebindingByName) {
   EXPECT_EQ(e_getlabels(0), "backspace");
   EXPECT_EQ(e_getlabels(37), "setup");
   EXPECT_EQ(e_getlabels(38), std::nullopt);
+}
+
+TEST_F(Editor, EditKeyLinesReadBeforeStartUpAreBoundWhenTheEditorRegisters) {
+  clear_pending_key_bindings();
+  bind_key(KeyTable::editor, 0x2500, "null");
+  bind_key(KeyTable::editor, 0x0B, "deleol");  // Ctrl-K
+  editor_register_keys();
+  EXPECT_EQ(e_getbind(0x2500), "null");
+  EXPECT_EQ(e_getbind(0x0B), "deleol");
+  set_key_binding_hook(KeyTable::editor, nullptr);
+  clear_pending_key_bindings();
 }
 
 TEST_F(Editor, HeaderFormEditsACopyAndEscapeCancels) {
