@@ -93,8 +93,9 @@ std::optional<std::string_view> given(const std::string& text) {
 const char* yes_no(int32_t value) { return value ? "Yes" : "No"; }
 
 // Absent settings show as "(none)"; in quotes they show as nothing.
-const char* shown(const OptText& text) { return text ? text->c_str() : "(none)"; }
-const char* quoted(const OptText& text) { return text ? text->c_str() : ""; }
+// Control bytes in them never reach the terminal.
+std::string shown(const OptText& text) { return text ? printable(*text) : "(none)"; }
+std::string quoted(const OptText& text) { return text ? printable(*text) : ""; }
 
 // The report runs before any screen is opened; take the terminal's size as
 // the screen set-up would.
@@ -223,20 +224,20 @@ void show_debuginfo(int macro_count) {
   const std::string primary = alias.empty() ? std::string("(none)") : show_address(alias[0]);
   std::printf("\n%-30s; %s\n%s\n\n", kTitle, build_stamp().c_str(), kRule.c_str());
   std::printf("Screen size       : %d columns, %d rows\n", maxx, maxy);
-  std::printf("User              : \"%s\" (%s)\n", quoted(s.username), primary.c_str());
-  std::printf("Origin            : \"%s\"\n", quoted(s.origin));
+  std::printf("User              : \"%s\" (%s)\n", quoted(s.username).c_str(), primary.c_str());
+  std::printf("Origin            : \"%s\"\n", quoted(s.origin).c_str());
   std::printf("Macros            : %d macros defined\n", macro_count);
-  std::printf("Home directory    : %s\n", shown(s.home_dir));
-  std::printf("Quote string      : \"%s\"\n", quoted(s.quotestr));
-  std::printf("Export file       : %s (default)\n", shown(s.outfile));
-  std::printf("Config file       : %s\n", shown(s.config_file));
-  std::printf("Echotoss log      : %s\n", shown(s.echotoss_log));
-  std::printf("Template file     : %s\n", shown(s.template_file));
-  std::printf("Swap path         : %s\n", shown(s.swap_path));
-  std::printf("Help file         : %s\n", shown(s.help_file));
-  std::printf("Command processor : %s\n", shown(s.comspec));
-  std::printf("External editor   : %s\n", shown(s.editor));
-  std::printf("QuickBBS path     : %s\n", shown(s.quickbbs_path));
+  std::printf("Home directory    : %s\n", shown(s.home_dir).c_str());
+  std::printf("Quote string      : \"%s\"\n", quoted(s.quotestr).c_str());
+  std::printf("Export file       : %s (default)\n", shown(s.outfile).c_str());
+  std::printf("Config file       : %s\n", shown(s.config_file).c_str());
+  std::printf("Echotoss log      : %s\n", shown(s.echotoss_log).c_str());
+  std::printf("Template file     : %s\n", shown(s.template_file).c_str());
+  std::printf("Swap path         : %s\n", shown(s.swap_path).c_str());
+  std::printf("Help file         : %s\n", shown(s.help_file).c_str());
+  std::printf("Command processor : %s\n", shown(s.comspec).c_str());
+  std::printf("External editor   : %s\n", shown(s.editor).c_str());
+  std::printf("QuickBBS path     : %s\n", shown(s.quickbbs_path).c_str());
   std::printf("\nAreas                     : %d areas found\n", w.area_count);
   static constexpr std::pair<const char*, int32_t SwitchVars::*> kRows[] = {
       {"Generate MSGIDs           : %s\n", &SwitchVars::MSGIDs},
@@ -280,7 +281,7 @@ StartResult opening(std::optional<std::string_view> config_name, std::optional<s
   CfgStatus status = CfgStatus::ok;
   if (!read_configuration(config_name, status)) {
     const std::string shown_name = config_name ? std::string(*config_name) : kDefaultConfig;
-    std::printf("\nCannot open %s configuration file '%s'.\n", kProgram, shown_name.c_str());
+    std::printf("\nCannot open %s configuration file '%s'.\n", kProgram, printable(shown_name).c_str());
     return {false, 255};
   }
   std::fflush(stdout);

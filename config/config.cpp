@@ -260,7 +260,14 @@ CfgStatus area_line(bool hudson, std::string_view value) {
   return parsemail(hudson, value) == AreaStatus::fatal ? CfgStatus::fatal : CfgStatus::ok;
 }
 
-CfgStatus do_include(std::string_view value) { return parseconfig_file(value); }
+CfgStatus do_include(std::string_view value) {
+  struct stat st {};
+  if (::stat(std::string(value).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    cfg_print("\nInclude file not found: '%s'\n", printable(value).c_str());
+    return ok();
+  }
+  return parseconfig_file(value);
+}
 
 // Setters for plain settings.
 template <OptText StringVars::*Field>

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "config/area.h"
+#include "config/cfgout.h"
 #include "config/colors.h"
 #include "config/config_test_support.h"
 #include "config/keys.h"
@@ -42,6 +44,31 @@ TEST_F(ConfigTest, UnknownAndRetiredKeywordsAreReportedLowerCased) {
   EXPECT_EQ(config("Xxxxx anything\nVideo ibm\n; comment\n   \n;Name x\n"), "");
   // Control bytes of a junk keyword never reach the terminal raw.
   EXPECT_EQ(config("\x1b[2J\n"), "\nUnknown configuration keyword: '?[2j'\n");
+}
+
+TEST(Printable, EightBitControlsNeverReachTheTerminal) {
+  const char* lang = std::getenv("LANG");
+  const std::string saved = lang ? lang : "";
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  struct Case {
+    const char* locale;
+    std::string in, out;
+  } cases[] = {
+      {"C", "a\x9b""2Jb", "a?2Jb"},
+      {"C", "\x80\x9f\xa0\xe9", "??\xa0\xe9"},          // Latin-1 letters pass
+      {"C", "Dvo\xc5\x99\xc3\xa1k", "Dvo\xc5?\xc3\xa1k"},  // a byte set: 0x99 is a control
+      {"en_US.UTF-8", "Dvo\xc5\x99\xc3\xa1k", "Dvo\xc5\x99\xc3\xa1k"},
+      {"en_US.UTF-8", "a\xc2\x9b""2J", "a?2J"},             // U+009B
+      {"en_US.UTF-8", "a\x9b\xc5", "a?\xc5"},               // broken sequences
+      {"en_US.UTF-8", "tab\there\x7f", "tab?here?"},
+  };
+  for (const auto& c : cases) {
+    setenv("LANG", c.locale, 1);
+    EXPECT_EQ(printable(c.in), c.out) << c.locale << " " << ::testing::PrintToString(c.in);
+  }
+  if (lang) setenv("LANG", saved.c_str(), 1);
+  else unsetenv("LANG");
 }
 
 // The spinner turns once per line on a terminal (a pseudo-terminal here);
@@ -322,7 +349,8 @@ class IncludeTest : public ConfigTest {
 
 TEST_F(IncludeTest, IncludedLinesTakeEffectInPlace) {
   const std::string inc = write("inc.cfg", "Origin From Include\nTemplate inc.tpl\n");
-  config("Origin Before\nInclude " + inc + "\nTemplate after.tpl\nInclude /nonexistent/x.cfg\nInclude /dev/zero\n");
+  EXPECT_EQ(config("Origin Before\nInclude " + inc + "\nTemplate after.tpl\nInclude /nonexistent/x.cfg\nInclude /dev/zero\n"),
+            "\nInclude file not found: '/nonexistent/x.cfg'\n\nInclude file not found: '/dev/zero'\n");
   EXPECT_EQ(string_vars.origin, "From Include");
   EXPECT_EQ(templates, (std::vector<std::string>{"inc.tpl", "after.tpl"}));
 }
