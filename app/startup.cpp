@@ -22,6 +22,7 @@
 #include "config/settings.h"
 #include "core/memextra.h"
 #include "help/helpcmp.h"
+#include "screen/events.h"
 #include "screen/keycode.h"
 
 #ifndef TUMEK_BUILD_DATE
@@ -163,6 +164,9 @@ void call(void (*step)()) {
 void install_shutdown_path() {
   set_shutdown_hook(&out_of_memory_shutdown);
   install_new_handler();
+  // SIGTERM, SIGHUP or a terminal gone: the open area's position is saved
+  // and the terminal put back before the program ends by the signal.
+  SetLeaveHandler([](int) { cleanup(); });
 }
 
 void reset_options() {

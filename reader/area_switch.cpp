@@ -29,12 +29,41 @@ bool have_area() {
 const MsgBaseOps& base_of(const MsgArea& a) { return msgdo[a.base_kind == BASE_HUDSON ? 1 : 0]; }
 
 // Asks what to do about an area that does not open: 0 retry, 1 another area,
-// 2 give up.
+// 2 give up. The base's reason, when it gave one, follows the text.
 int ask_open_error() {
-  const int r = ChoiceBox(" Error ", "Error opening area;", "Retry", "New area", "Cancel");
+  std::string text = "Error opening area;";
+  if (const std::string reason = AreaOpenError(); !reason.empty()) text += " " + reason.substr(0, 50);
+  const int r = ChoiceBox(" Error ", text.c_str(), "Retry", "New area", "Cancel");
   if (r == 998) return 1;
   if (r == 997) return 2;
   return 0;
+}
+
+// Areas whose last-read trouble the user has been told of.
+std::vector<bool> lastread_told;
+
+void report_lastread(int saved, const MsgArea& a) {
+  // Leaving on a signal there may be no terminal to answer.
+  if (saved == kLastReadSaved || TTLeavingSignal() != 0 || hMnScr == nullptr) return;
+  const auto index = static_cast<size_t>(switch_vars.current_area);
+  if (lastread_told.size() < arealist.size()) lastread_told.resize(arealist.size());
+  if (lastread_told[index]) return;
+  lastread_told[index] = true;
+  const std::string name = (a.tag.empty() ? a.description : a.tag).substr(0, 30);
+  const std::string text = saved == kLastReadEarlier
+                               ? "Last-read of " + name + " kept earlier: numbers above 65535"
+                               : "Cannot save the last-read position of " + name;
+  ChoiceBox(" Error ", text.c_str(), "  Ok  ", nullptr, nullptr);
+}
+
+// The message number of stored number `uid` after a rescan, or of the
+// first message after it when it went away.
+uint32_t position_of(const MsgBaseOps& base, uint32_t uid, uint32_t count) {
+  if (uint32_t n = base.UidToMsgn(uid)) return n;
+  for (uint32_t n = 1; n <= count; ++n) {
+    if (base.MsgnToUid(n) > uid) return n;
+  }
+  return count;
 }
 
 }  // namespace
@@ -44,8 +73,32 @@ void close_current_area() {
   MsgArea& a = CurArea();
   if (!a.status) return;
   highest();
-  base_of(a).AreaSetLast(a);
+  const int saved = base_of(a).AreaSetLast(a);
   base_of(a).AreaClose();
+  report_lastread(saved, a);
+}
+
+bool rescan_area() {
+  if (!have_area() || !CurArea().status) return false;
+  MsgArea& a = CurArea();
+  const MsgBaseOps& base = base_of(a);
+  const uint32_t count = a.msg_count, at_open = a.count_at_open;
+  const uint32_t curr = base.MsgnToUid(a.curr_msg), last = base.MsgnToUid(a.lastread_msg);
+  std::vector<uint32_t> before;
+  for (uint32_t n = 1; n <= count; ++n) before.push_back(base.MsgnToUid(n));
+  // Opening again reads the last-read file; the position in hand stands.
+  a.msg_count = base.AreaOpen(a);
+  a.count_at_open = at_open;
+  bool changed = a.msg_count != count;
+  for (uint32_t n = 1; !changed && n <= count; ++n) changed = base.MsgnToUid(n) != before[n - 1];
+  if (changed) message = KillMsg(std::move(message));
+  if (!a.status || a.msg_count == 0) {
+    a.curr_msg = a.lastread_msg = 0;
+    return changed;
+  }
+  a.curr_msg = curr != 0 ? std::min(position_of(base, curr, a.msg_count), a.msg_count) : 1;
+  a.lastread_msg = last != 0 ? std::min(position_of(base, last, a.msg_count), a.msg_count) : 0;
+  return changed;
 }
 
 void set_area(int index) {

@@ -34,8 +34,14 @@ struct AreaIdentity {
 void use_area_identity(const MsgArea& area);
 AreaIdentity current_identity();
 void restore_identity(const AreaIdentity& identity);
-// Saves and closes the current area if it is open.
+// Saves and closes the current area if it is open. A last-read position
+// that could not be saved, or only as an earlier one, is said once per area.
 void close_current_area();
+// Looks again for the messages of the open area (mail tossed in, files
+// deleted under the reader) and keeps the current and last-read messages
+// where they are, or on the next one when they went away. True when the
+// list changed.
+bool rescan_area();
 void pm_next_area();
 void gotomsg(uint32_t number);
 // Yes without asking when the Confirm switch is off.

@@ -218,17 +218,25 @@ bool dispatch_fixed_key(int key) {
   return false;
 }
 
+// "Next" on the last message first looks for mail tossed in meanwhile.
+void next_or_new_mail() {
+  const MsgArea& a = CurArea();
+  if (a.status && a.curr_msg >= a.msg_count && rescan_area()) redraw = true;
+  right();
+}
+
 void dispatch_key(int key) {
   if (dispatch_fixed_key(key)) return;
   ReaderHandler h = (key & 0xFF) != 0 ? mainckeys[static_cast<size_t>(key & 0xFF)]
                                       : mainakeys[static_cast<size_t>((key >> 8) & 0xFF)];
+  if (h == right) h = next_or_new_mail;
   if (h != nullptr) h();
 }
 
 void dispatch_hot_spot(const EventRec& ev) {
   if (ev.code == 251 || ev.code == 252) {
     switch (ev.item) {
-      case 100: right(); break;
+      case 100: next_or_new_mail(); break;
       case 101: left(); break;
       case 102: Go_Up(); break;
       case 103: Go_Dwn(); break;
@@ -253,11 +261,17 @@ void dispatch(EventRec& ev) {
   }
 }
 
+// Reads the current message. One that went away under the reader (deleted
+// by a tosser's maintenance, say) is skipped: the area is looked at again
+// and the next message read instead.
 void load_current() {
   message = KillMsg(std::move(message));
   MsgArea& a = CurArea();
   if (a.curr_msg == 0) a.curr_msg = 1;
   if (a.status) message = readmsg(a.curr_msg);
+  if (!message && a.status && a.msg_count > 0 && rescan_area() && a.msg_count > 0) {
+    message = readmsg(a.curr_msg);
+  }
   redraw = true;
 }
 
@@ -292,10 +306,7 @@ void reader_event_pass() {
 void reader_enter_area() {
   endMain = 0;
   message = KillMsg(std::move(message));
-  if (have_area() && CurArea().status && CurArea().msg_count > 0) {
-    if (CurArea().curr_msg == 0) CurArea().curr_msg = 1;
-    message = readmsg(CurArea().curr_msg);
-  }
+  if (have_area() && CurArea().status && CurArea().msg_count > 0) load_current();
   redraw = true;
 }
 

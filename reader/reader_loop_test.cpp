@@ -83,6 +83,55 @@ TEST_F(ReaderLoop, EnterReadsTheNextMessageAndStopsAtTheLast) {
   EXPECT_EQ(message.get(), last);
 }
 
+TEST_F(ReaderLoop, MailTossedInWhileReadingAppearsAtTheEnd) {
+  reader_enter_area();
+  pass("\r");
+  pass("\r");
+  ASSERT_EQ(area().curr_msg, 3u);
+  std::string m(190, '\0');
+  m.replace(72, 9, "Subject 9");
+  std::ofstream(dir_ / "9.msg", std::ios::binary) << m << "Tossed\r" << '\0';
+  pass("\r");
+  EXPECT_EQ(area().msg_count, 4u);
+  EXPECT_EQ(area().curr_msg, 4u);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->subject, "Subject 9");
+}
+
+TEST_F(ReaderLoop, MessageDeletedUnderTheReaderIsSkipped) {
+  switch_vars.StatBar = 1;
+  reader_enter_area();
+  fs::remove(dir_ / "2.msg");
+  pass("\r");
+  EXPECT_EQ(area().msg_count, 2u);
+  EXPECT_EQ(area().curr_msg, 2u);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->subject, "Subject 3");
+  pass("a");  // draws it
+  EXPECT_EQ(Row(23, 19, 27), "2 of 2 | ");
+
+  // The last one goes too: the one before it is shown.
+  fs::remove(dir_ / "3.msg");
+  pass("\x1b[D");
+  pass("\r");
+  EXPECT_EQ(area().msg_count, 1u);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->subject, "Subject 1");
+}
+
+TEST_F(ReaderLoop, UnsavedLastReadIsSaidOncePerArea) {
+  reader_enter_area();
+  fs::create_directory(dir_ / "lastread");  // cannot be replaced by a file
+  Type("\r");                               // Ok
+  close_current_area();
+  EXPECT_NE(io.output.find("Cannot save the last-read position of"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(dir_ / "lastread"));
+  set_area(0);
+  io.output.clear();
+  close_current_area();
+  EXPECT_EQ(io.output.find("Cannot save"), std::string::npos);
+}
+
 TEST_F(ReaderLoop, FixedKeysCannotBeRebound) {
   reader_enter_area();
   r_assignkey(' ', "quit");

@@ -147,6 +147,10 @@ void OnStop(int) {
   errno = saved_errno;
 }
 
+volatile sig_atomic_t pending_signal = 0;
+
+void OnLeaveSignal(int sig) { pending_signal = sig; }
+
 void OnResize(int) {
   if (terminal_changed && full_screen_on) repaint_due = 1;
 }
@@ -157,11 +161,14 @@ void RegisterRestore() {
   if (restore_registered) return;
   restore_registered = true;
   std::atexit(RestoreAtExit);
+  // A hang-up or a polite end is only noted: the program then saves the
+  // user's place and leaves from its input wait. No SA_RESTART, so that the
+  // wait wakes up.
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     struct sigaction sa {};
-    sa.sa_handler = OnFatalSignal;
+    sa.sa_handler = sig == SIGTERM || sig == SIGHUP ? OnLeaveSignal : OnFatalSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
   }
@@ -227,6 +234,9 @@ void TTRestoreNow() {
   GetTermIO().Write(full_screen_on ? kLeaveFull : kLeaveKeys);
   GetTermIO().LeaveRaw();
 }
+
+int TTPendingSignal() { return pending_signal; }
+void TTNoteSignal(int sig) { pending_signal = sig; }
 
 bool TTUtf8() { return utf8; }
 void TTSetUtf8(bool on) { utf8 = on; }

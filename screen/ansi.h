@@ -79,9 +79,15 @@ void TTRepaintIfDue();
 int TTCurShown();
 // Puts the terminal back at once (colours, cursor, mode, normal screen);
 // safe to call more than once and from a signal handler. Registered at exit
-// and for SIGINT, SIGTERM, SIGHUP and SIGQUIT by the first TTkopen, which
-// also gives the terminal back while the program is stopped (SIGTSTP).
+// and for SIGINT and SIGQUIT by the first TTkopen, which also gives the
+// terminal back while the program is stopped (SIGTSTP).
 void TTRestoreNow();
+// SIGTERM and SIGHUP only note themselves (from the first TTkopen on); the
+// input wait then leaves the program in order (events.h). The noted
+// signal, or 0.
+int TTPendingSignal();
+// Notes `sig` as if it had arrived (the terminal went away: SIGHUP).
+void TTNoteSignal(int sig);
 // True when the copies show cell bytes as CP437 glyphs in UTF-8.
 bool TTUtf8();
 // For tests: choose the glyph mode without the environment.

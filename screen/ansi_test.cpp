@@ -257,7 +257,7 @@ std::string read_to_end(int fd) {
 
 // The program is killed while the terminal is raw, or while a child runs on
 // the alternate screen: the handler puts it back and the signal still ends
-// the program.
+// the program. SIGTERM and SIGHUP end it at the next wait for input.
 TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
   for (bool lent : {false, true})
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
@@ -268,6 +268,8 @@ TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
       if (lent) TTSuspend(true);
       if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);
       raise(sig);
+      if (sig == SIGINT || sig == SIGQUIT) _exit(0);  // not reached
+      TTGetChr();
       _exit(0);  // not reached
     }
     const std::string got = read_to_end(out);
@@ -279,6 +281,33 @@ TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
     ASSERT_NE(mark, std::string::npos);
     const std::string cooked = lent ? "" : "<cooked>";  // a lent screen is cooked already
     EXPECT_EQ(got.substr(mark + 1), "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l" + cooked) << sig << lent;
+  }
+}
+
+// SIGTERM and SIGHUP are only noted; the wait for input runs the program's
+// orderly end (which saves the user's place) and then ends by the signal.
+TEST(DriverLife, TermAndHangUpRunTheOrderlyEndFromTheInputWait) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    int out = -1;
+    const pid_t child = fork_with_marked_terminal(&out);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetLeaveHandler([](int s) {
+        const char* text = TTLeavingSignal() == s ? "[saved]" : "[wrong]";
+        if (write(STDOUT_FILENO, text, 7) < 0) _exit(3);
+        TTGetChr();  // a question inside the end never waits
+      });
+      raise(sig);
+      if (write(STDOUT_FILENO, "|", 1) < 0) _exit(3);  // the handler only noted it
+      TTGetChr();
+      _exit(0);  // not reached
+    }
+    const std::string got = read_to_end(out);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_NE(got.find("|[saved]\x1b[0m"), std::string::npos) << got;
   }
 }
 

@@ -3,8 +3,10 @@
 #include "screen/events.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 
@@ -33,11 +35,31 @@ EventRec last_event;      // the event MnuGetMsg handed out last
 int macro_slot = -1;
 size_t macro_pos = 0;
 
-// The terminal is gone: end as a hang-up would, with the terminal put back.
-[[noreturn]] void InputEnded() {
+void (*leave_handler)(int) = nullptr;
+int leaving_signal = 0;
+
+// Runs the orderly end once, then ends by the signal: a second signal, or a
+// wait for input inside the end itself, ends at once.
+[[noreturn]] void Leave(int sig) {
+  if (leaving_signal == 0 && leave_handler != nullptr) {
+    leaving_signal = sig;
+    leave_handler(sig);
+  }
   TTRestoreNow();
-  raise(SIGHUP);
-  std::exit(1);  // SIGHUP was ignored
+  std::fflush(nullptr);
+  signal(sig, SIG_DFL);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+void LeaveIfSignalled() {
+  if (int sig = TTPendingSignal()) Leave(sig);
+}
+
+// The terminal is gone: end as a hang-up would, after the orderly end.
+[[noreturn]] void InputEnded() {
+  TTNoteSignal(SIGHUP);
+  Leave(SIGHUP);
 }
 
 // Reads what the terminal has sent and decodes it. A lone Escape (or the
@@ -137,8 +159,12 @@ int collect_events() {
   return 0;
 }
 
+void SetLeaveHandler(void (*handler)(int sig)) { leave_handler = handler; }
+int TTLeavingSignal() { return leaving_signal; }
+
 int TTGetMsg(EventRec* ev) {
   while (QueueEmpty()) {
+    LeaveIfSignalled();
     TTRepaintIfDue();
     collect_events();
     if (QueueEmpty()) GetTermIO().Wait(-1);

@@ -51,6 +51,14 @@ int FullBuffer();
 int TTSendMsg(int code, int col, int row, int kind);
 int collect_events();
 int TTGetMsg(EventRec* ev);
+
+// What the input wait runs when SIGTERM or SIGHUP was noted, or the
+// terminal went away: the program's orderly end (save, restore, close).
+// After it the program ends by that signal. Without one it just ends.
+void SetLeaveHandler(void (*handler)(int sig));
+// The signal the program is leaving on, while the leave handler runs; 0
+// otherwise. Nothing may wait for a key then.
+int TTLeavingSignal();
 int TTPeekQue();
 int TTClearQue();
 int TTGetChr();

@@ -52,7 +52,14 @@ class PosixTermIO : public TermIO {
       have_saved_ = true;
     }
     termios raw = saved_;
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
+    // Ctrl-S, Ctrl-Q, Ctrl-C and Ctrl-\ are keys here: flow control would
+    // freeze the screen, and the two signal keys would end the program
+    // without saving the user's place. Ctrl-Z still stops it; the terminal
+    // is given back meanwhile.
+    raw.c_iflag &= ~tcflag_t(IXON);
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     return tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
