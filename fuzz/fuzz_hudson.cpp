@@ -1,5 +1,9 @@
 // Fuzzes the Hudson base with arbitrary base files: scan a board, read every
-// header and every line of text.
+// header and every line of text, then write into the damaged base: a
+// received mark, a new message and a delete.
+#include <sys/stat.h>
+
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +12,53 @@
 #include "config/settings.h"
 #include "fuzz/fuzz_support.h"
 #include "msgbase/quick.h"
+
+namespace {
+
+off_t size_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// A header update changes no file's size; a new message leaves the text
+// already stored as it was; a delete changes no size either.
+void write_paths(const std::string& dir, uint32_t n) {
+  using namespace tumek;
+  static const char* const files[] = {"msginfo.bbs", "msgidx.bbs", "msghdr.bbs", "msgtoidx.bbs", "msgtxt.bbs"};
+  auto sizes = [&] {
+    std::array<off_t, 5> s{};
+    for (size_t i = 0; i < s.size(); ++i) s[i] = size_of(dir + "/" + files[i]);
+    return s;
+  };
+  if (n > 0) {
+    if (MessagePtr m = QuickMsgReadHeader(1, RD_HEADER_ONLY)) {
+      const auto before = sizes();
+      m->attrib |= ATTR_RECEIVED;
+      ++m->times_read;
+      QuickMsgWriteHeader(*m, WR_HEADER_ONLY);
+      if (sizes() != before) abort();
+    }
+  }
+  const std::string text = fuzz_support::read_file(dir + "/msgtxt.bbs");
+  MessageRecord fresh;
+  clearmsg(fresh);
+  fresh.flags = MSG_NEW;
+  fresh.to_name = "All";
+  fresh.from_name = "Fuzz";
+  fresh.subject = "New";
+  if (QuickMsgWriteHeader(fresh, WR_WITH_TEXT) == kWriteOk) {
+    QuickMsgWriteText("line\r");
+    QuickMsgWriteText(std::nullopt);
+  }
+  if (fuzz_support::read_file(dir + "/msgtxt.bbs").compare(0, text.size(), text) != 0) abort();
+  if (MessagePtr m = n > 0 ? QuickMsgReadHeader(1, RD_HEADER_ONLY) : nullptr) {
+    const auto before = sizes();
+    QuickMsgDelete(m->msgnum);
+    if (sizes() != before) abort();
+  }
+}
+
+}  // namespace
 
 // Input: board byte, then five 2-byte lengths (lastread, info, idx, hdr,
 // toidx), those files' bytes, and the rest as msgtxt.bbs.
@@ -44,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (total > size) abort();
     }
   }
+  write_paths(dir, n);
   QuickCloseFiles();
   return 0;
 }

@@ -65,6 +65,8 @@ void LeaveIfSignalled() {
 // Reads what the terminal has sent and decodes it. A lone Escape (or the
 // start of a sequence) is held for the escape wait before it is decided.
 void DecodeAvailable() {
+  // Every wait for a key comes here, so a noted SIGTERM or SIGHUP is acted on.
+  LeaveIfSignalled();
   std::vector<int> keys;
   uint8_t buf[64];
   decoder.SetUtf8(TTUtf8());
@@ -164,7 +166,6 @@ int TTLeavingSignal() { return leaving_signal; }
 
 int TTGetMsg(EventRec* ev) {
   while (QueueEmpty()) {
-    LeaveIfSignalled();
     TTRepaintIfDue();
     collect_events();
     if (QueueEmpty()) GetTermIO().Wait(-1);

@@ -72,6 +72,7 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
   EXPECT_EQ(r.status, 0);
   const std::string want =
       "Tumek/UNX 4.00 ... "
+      "\nInclude file not found: 'missing.cfg'\n"
       "\nUnknown configuration keyword: 'frobnicate'\n"
       "\nUnknown color: 'Pink'\n"
       "\nUnknown switch: 'Loud'\n"
