@@ -22,6 +22,7 @@
 #include "config/settings.h"
 #include "core/memextra.h"
 #include "help/helpcmp.h"
+#include "lookup/nodecomp.h"
 #include "screen/events.h"
 #include "screen/keycode.h"
 
@@ -36,7 +37,7 @@ namespace tumek {
 
 AppSeams app_seams;
 
-int cmd_usage = 0, cmd_dbginfo = 0, cmd_helpcmp = 0, cmd_helpinfo = 0, cmd_keycode = 0;
+int cmd_usage = 0, cmd_dbginfo = 0, cmd_helpcmp = 0, cmd_helpinfo = 0, cmd_keycode = 0, cmd_nodecomp = 0;
 std::string cmd_cfgfnm, cmd_areafnm;
 
 // Order matters: a name is matched as a prefix of the argument, so "hc"
@@ -45,7 +46,8 @@ OptRecord opttable[] = {
     {"-help", OPT_FLAG, &cmd_usage},  // "--help", as other programs take it
     {"?", OPT_FLAG, &cmd_usage},     {"i", OPT_FLAG, &cmd_dbginfo},   {"I", OPT_FLAG, &cmd_dbginfo},
     {"hc", OPT_FLAG, &cmd_helpcmp},  {"HC", OPT_FLAG, &cmd_helpcmp},  {"hi", OPT_FLAG, &cmd_helpinfo},
-    {"HI", OPT_FLAG, &cmd_helpinfo}, {"h", OPT_FLAG, &cmd_usage},     {"H", OPT_FLAG, &cmd_usage},
+    {"HI", OPT_FLAG, &cmd_helpinfo}, {"nc", OPT_FLAG, &cmd_nodecomp}, {"NC", OPT_FLAG, &cmd_nodecomp},
+    {"h", OPT_FLAG, &cmd_usage},     {"H", OPT_FLAG, &cmd_usage},
     {"k", OPT_FLAG, &cmd_keycode},   {"K", OPT_FLAG, &cmd_keycode},   {"c", OPT_TEXT, &cmd_cfgfnm},
     {"C", OPT_TEXT, &cmd_cfgfnm},    {"a", OPT_TEXT, &cmd_areafnm},   {"A", OPT_TEXT, &cmd_areafnm},
     {nullptr, 0, nullptr},
@@ -153,6 +155,14 @@ void show_area_paths() {
   }
 }
 
+int compile_nodelist_mode(int operands, char** operand) {
+  if (operands != 2) {
+    std::printf("\nUsage: tumek -nc <nodelist> <outdir>\n");
+    return 1;
+  }
+  return nodelist_compile(operand[0], operand[1], stdout, stderr);
+}
+
 void out_of_memory_shutdown(std::string_view message) { cleanup(message); }
 
 void call(void (*step)()) {
@@ -170,7 +180,7 @@ void install_shutdown_path() {
 }
 
 void reset_options() {
-  cmd_usage = cmd_dbginfo = cmd_helpcmp = cmd_helpinfo = cmd_keycode = 0;
+  cmd_usage = cmd_dbginfo = cmd_helpcmp = cmd_helpinfo = cmd_keycode = cmd_nodecomp = 0;
   cmd_cfgfnm.clear();
   cmd_areafnm.clear();
 }
@@ -211,7 +221,8 @@ void show_usage() {
               "-h              Display this help.\n"
               "-hc <source> <target>   Compile help file.\n"
               "-hi <target>            Decode compiled help file.\n"
-              "-k              Display key codes ('q' ends).\n");
+              "-k              Display key codes ('q' ends).\n"
+              "-nc <nodelist> <outdir> Compile nodelist into Version 7 files and a user list.\n");
 }
 
 void fit_margins() {
@@ -340,6 +351,7 @@ int tumek_main(int argc, char** argv) {
     helpinfo(argc - tool_start, argv + tool_start);
     return 0;
   }
+  if (cmd_nodecomp) return compile_nodelist_mode(argc - first_operand, argv + first_operand);
   ::tzset();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   install_shutdown_path();

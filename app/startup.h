@@ -23,7 +23,7 @@ struct OptRecord {
 // Option texts hold at most this many characters; longer values are cut.
 constexpr size_t kOptTextMax = 250;
 
-extern int cmd_usage, cmd_dbginfo, cmd_helpcmp, cmd_helpinfo, cmd_keycode;
+extern int cmd_usage, cmd_dbginfo, cmd_helpcmp, cmd_helpinfo, cmd_keycode, cmd_nodecomp;
 extern std::string cmd_cfgfnm, cmd_areafnm;
 extern OptRecord opttable[];
 

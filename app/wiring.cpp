@@ -3,9 +3,12 @@
 #include "app/seams.h"
 #include "compose/compose.h"
 #include "compose/header_form.h"
+#include "compose/name_lookup.h"
 #include "config/settings.h"
 #include "editor/editor.h"
 #include "help/help.h"
+#include "lookup/userlist.h"
+#include "lookup/vsevops.h"
 #include "msgtext/ask.h"
 #include "reader/display.h"
 #include "reader/reader_loop.h"
@@ -44,6 +47,15 @@ void install_compose_seams() {
   };
 }
 
+// The user lists and the nodelist behind the header form's names and the
+// system names of the message header.
+void install_lookup_seams() {
+  name_lookup_seams.lookup = lookup;
+  name_lookup_seams.v7lookupnode = v7lookupnode;
+  name_lookup_seams.v7lookup = v7lookup_listed;
+  lookup_system_name = v7lookupsystem;
+}
+
 }  // namespace
 
 void install_reader_seams() {
@@ -62,6 +74,7 @@ void install_reader_seams() {
   app_seams.close_screen = reader_close_screen;
   ask_choice = ask_with_choice_box;
   install_compose_seams();
+  install_lookup_seams();
 }
 
 }  // namespace tumek
