@@ -34,7 +34,8 @@ const std::string kUsage = "Tumek/UNX 4.00; Mail Reader   ; Compiled on STAMP\n"
                            "-h              Display this help.\n"
                            "-hc <source> <target>   Compile help file.\n"
                            "-hi <target>            Decode compiled help file.\n"
-                           "-k              Display key codes ('q' ends).\n";
+                           "-k              Display key codes ('q' ends).\n"
+                           "-nc <nodelist> <outdir> Compile nodelist into Version 7 files and a user list.\n";
 
 TEST(StartupE2E, UsageTextWithoutReadingConfiguration) {
   e2e::TempDir dir;  // no tumek.cfg here
@@ -43,6 +44,19 @@ TEST(StartupE2E, UsageTextWithoutReadingConfiguration) {
     EXPECT_EQ(r.status, 0) << opt;
     EXPECT_EQ(plain(r.output), kUsage) << opt;
   }
+}
+
+TEST(StartupE2E, NodelistCompilerWritesItsFilesAndCounts) {
+  e2e::TempDir dir;
+  const std::string nodelist = std::string(TUMEK_FIXTURES_DIR) + "/NODELIST.122";
+  const auto r = e2e::run({kBinary, "-nc", nodelist, "out"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, nodelist + ": 4 zones, 248 nets, 2687 nodes, 0 points written to out\n");
+  for (const char* name : {"nodex.dat", "nodex.ndx", "sysop.ndx", "fidouser.lst"})
+    EXPECT_TRUE(std::filesystem::exists(dir.file(std::string("out/") + name))) << name;
+  const auto usage = e2e::run({kBinary, "-nc", nodelist}, dir.path());
+  EXPECT_EQ(usage.status, 1);
+  EXPECT_EQ(usage.output, "\nUsage: tumek -nc <nodelist> <outdir>\n");
 }
 
 TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
