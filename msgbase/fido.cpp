@@ -217,10 +217,27 @@ std::array<uint8_t, kFidoHeaderSize> build_header(const MessageRecord& msg) {
   return h;
 }
 
-// Creates the first free "<n>.msg" from the asked-for number on. Exclusive
-// creation never opens a file a tosser has just made.
+// Tossers keep their high-water mark in 1.msg: the reply-to field holds
+// the stored number of the last message they exported, and only messages
+// numbered above it are sent. A new message therefore goes above it and
+// above every stored message, and never into 1.msg itself.
+uint32_t lowest_new_number(const std::string& dir) {
+  uint32_t floor = msgarr.empty() ? 0 : *std::max_element(msgarr.begin(), msgarr.end());
+  UniqueFd fd(::open(message_path(dir, 1).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  uint8_t mark[2] = {};
+  if (fd.valid() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      read_at(fd.get(), mark, sizeof mark, kReplyTo) == sizeof mark) {
+    floor = std::max<uint32_t>(floor, get16(mark));
+  }
+  return std::max<uint32_t>(floor + 1, 2);
+}
+
+// Creates the first free "<n>.msg" from the asked-for number on, or from
+// the lowest number a new message may take. Exclusive creation never opens
+// a file a tosser has just made.
 int create_new_file(const std::string& dir, uint32_t& number) {
-  if (number == 0) number = 1;
+  number = std::max(number, lowest_new_number(dir));
   for (uint32_t tries = 0; tries < kMaxCreateTries; ++tries, ++number) {
     int fd = ::open(message_path(dir, number).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
     if (fd >= 0) return fd;

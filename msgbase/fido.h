@@ -19,6 +19,10 @@
 //   186   2  attribute word (MsgAttributes, bit for bit)
 //   188   2  next reply: stored number of the first answer
 //
+// A new message never takes 1.msg, where tossers keep their high-water
+// mark (the reply-to field of 1.msg: the last stored number they exported);
+// it is numbered above that mark and above every stored message.
+//
 // Last-read file (area directory / lastread_file): two 16-bit words, the
 // stored numbers of the current and of the last-read message.
 #pragma once

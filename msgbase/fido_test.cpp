@@ -360,13 +360,38 @@ TEST_F(FidoTest, OpusDateStampsTimeOfWriting) {
   time_t before = time(nullptr);
   ASSERT_EQ(FidoMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
   time_t after = time(nullptr);
-  std::string bytes = read_file(dir_.file("1.msg"));
+  std::string bytes = read_file(dir_.file("2.msg"));
   ASSERT_EQ(bytes.size(), kFidoHeaderSize);
   EXPECT_EQ(bytes.substr(176, 4), bytes.substr(180, 4));
   DosStamp s;
   std::copy_n(bytes.begin() + 176, 4, s.begin());
   EXPECT_GE(dosdateToTimeT(s), before - 2);
   EXPECT_LE(dosdateToTimeT(s), after);
+}
+
+TEST_F(FidoTest, NewMessagesGoAboveHighWaterMarkAndStoredNumbers) {
+  struct Case {
+    std::vector<uint32_t> stored;
+    std::optional<unsigned> mark;  // 1.msg with this reply-to field
+    uint32_t asked, got;
+  } cases[] = {
+      {{}, std::nullopt, 1, 2},     // 1.msg is the tosser's, even in an empty area
+      {{}, 0, 1, 2},
+      {{2, 3}, 9, 4, 10},           // the newest were deleted after the tosser sent them
+      {{2, 12}, 9, 4, 13},          // stored numbers above the mark
+      {{2, 3}, 9, 20, 20},          // a higher number asked for stands
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directory(dir_.path());
+    if (c.mark) put_msg(1, HeaderSpec{.subject = "HighWater mark", .reply_to = *c.mark}, "");
+    for (uint32_t n : c.stored) put_msg(n, HeaderSpec{}, "");
+    open_area();
+    MessagePtr m = new_message(c.asked);
+    ASSERT_EQ(FidoMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+    EXPECT_EQ(m->msgnum, c.got) << c.asked;
+    EXPECT_TRUE(exists(dir_.file(std::to_string(c.got) + ".msg")));
+  }
 }
 
 TEST_F(FidoTest, CreationStepsOverAFileMadeAfterTheScan) {

@@ -131,10 +131,14 @@ TEST_F(Tosser, WhatWeWriteTravels) {
   make_area(AREA_ECHOMAIL, root_ + "/echo");
   open_area();
   MessageRecord echo;
-  start_message_from_us(echo, "All", "From us");
+  // Names and subject of more than the fields' width less their zero are
+  // stored as the tosser keeps them.
+  start_message_from_us(echo, "All Readers Of This Echo Everywhere Now", "From us " + std::string(70, 's'));
   echo.text = InsertAfter(nullptr, "First paragraph that is");
   InsertAfter(InsertAfter(echo.text, "wrapped.\n"), "Second.\n");
   ASSERT_EQ(writemsg(echo), 1);
+  EXPECT_EQ(echo.to_name->size(), 35u);
+  EXPECT_EQ(echo.subject->size(), 71u);
   const std::string echo_msgid = echo.msgid.value_or("");
 
   make_area(AREA_NETMAIL, root_ + "/net");
@@ -152,7 +156,7 @@ TEST_F(Tosser, WhatWeWriteTravels) {
   open_area();
   MessagePtr exported = CurBase().ReadHeader(2, RD_HEADER_ONLY);  // behind the high-water 1.msg
   ASSERT_TRUE(exported);
-  EXPECT_EQ(exported->subject, "From us");
+  EXPECT_EQ(exported->subject, echo.subject);
   EXPECT_TRUE(exported->attrib & ATTR_SENT);
 
   // The other system tosses the packet.
@@ -180,7 +184,8 @@ TEST_F(Tosser, WhatWeWriteTravels) {
   ASSERT_GE(open_area(), 1u);
   MessagePtr e = readmsg(CurArea().msg_count);
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->subject, "From us");
+  EXPECT_EQ(e->subject, echo.subject);
+  EXPECT_EQ(e->to_name, echo.to_name);
   EXPECT_EQ(e->msgid, echo_msgid);
   Lines et = texts(*e);
   ASSERT_GE(et.size(), 7u);
@@ -201,6 +206,31 @@ TEST_F(Tosser, WhatWeWriteTravels) {
   Lines nt = texts(*n);
   EXPECT_NE(std::find(nt.begin(), nt.end(), "\x01PID: Tumek/UNX 4\n"), nt.end());
   EXPECT_NE(std::find(nt.begin(), nt.end(), "Netmail text.\n"), nt.end());
+}
+
+TEST_F(Tosser, MessageWrittenAfterDeletingTheNewestIsStillSent) {
+  make_area(AREA_ECHOMAIL, root_ + "/echo");
+  open_area();
+  MessageRecord first;
+  start_message_from_us(first, "All", "First");
+  first.text = InsertAfter(nullptr, "First text.\n");
+  ASSERT_EQ(writemsg(first), 1);
+  scan(root_);  // exports it; 1.msg now marks its number
+  ASSERT_EQ(CurBase().Delete(first.msgnum), 1);
+  open_area();
+
+  MessageRecord second;
+  start_message_from_us(second, "All", "Second");  // asks for the number just freed
+  second.text = InsertAfter(nullptr, "Second text.\n");
+  ASSERT_EQ(writemsg(second), 1);
+  EXPECT_GT(second.msgnum, first.msgnum);
+  scan(root_);
+  open_area();
+  MessagePtr sent = CurBase().ReadHeader(CurArea().msg_count, RD_HEADER_ONLY);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->subject, "Second");
+  EXPECT_TRUE(sent->attrib & ATTR_SENT);
+  run_quietly("grep -rqa 'Second text' " + root_ + "/out");
 }
 
 }  // namespace

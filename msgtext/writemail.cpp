@@ -227,10 +227,6 @@ void header_routing(MessageRecord& msg) {
   }
 }
 
-// Tossers keep their high-water record in 1.msg: a message stored under
-// that number is never exported and is overwritten by the next scan.
-constexpr uint32_t kFirstFidoNumber = 2;
-
 bool write_once(MessageRecord& msg) {
   const MsgBaseOps& base = CurBase();
   if (base.WriteHeader(msg, WR_WITH_TEXT) != kWriteOk) return false;
@@ -244,9 +240,6 @@ bool write_once(MessageRecord& msg) {
 // Step 9, with every write checked: a failed attempt is dropped by the
 // base before the user chooses to retry or give up.
 bool store(MessageRecord& msg) {
-  if ((msg.flags & MSG_NEW) && CurArea().base_kind == BASE_FIDO && msg.msgnum < kFirstFidoNumber) {
-    msg.msgnum = kFirstFidoNumber;
-  }
   for (;;) {
     if (write_once(msg)) return true;
     CurBase().MsgAbandon();
@@ -300,6 +293,10 @@ std::string origin_from_file(const std::string& name) {
   return {};
 }
 
+void cut_to(std::optional<std::string>& text, size_t limit) {
+  if (text && text->size() > limit) text->resize(limit);
+}
+
 }  // namespace
 
 void deleteCrapLine(TextLine* line) {
@@ -337,6 +334,9 @@ void StripKludges(MessageRecord& msg) {
 }
 
 int writemsg(MessageRecord& msg) {
+  cut_to(msg.from_name, kNameMax);
+  cut_to(msg.to_name, kNameMax);
+  cut_to(msg.subject, kSubjectMax);
   Routing r;
   r.serial = sec_time();
   StripKludges(msg);

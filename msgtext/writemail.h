@@ -29,7 +29,13 @@
 
 namespace tumek {
 
-// Stores the message in the current area. 1 when written, 0 when the user
+// Longest names and subject stored: the header fields (36 and 72 bytes)
+// keep a terminating zero, which tossers rely on.
+constexpr size_t kNameMax = 35;
+constexpr size_t kSubjectMax = 71;
+
+// Stores the message in the current area; names and subject longer than
+// the limits above are cut to them first. 1 when written, 0 when the user
 // gave up after a write error.
 int writemsg(MessageRecord& msg);
 
