@@ -50,6 +50,11 @@ enum LineFlag : uint32_t {
   LINE_KLUDGE = 1u << 1,
   LINE_QUOTE = 1u << 2,
   LINE_TEMPLATE = 1u << 3,
+  // The line's soft end cuts a word: the next line, after the quote prefix
+  // this line carries, continues it without a blank. Reflow sets it where a
+  // word longer than the margin is cut; the writer joins such lines back
+  // as they were stored.
+  LINE_WORD_SPLIT = 1u << 4,
 };
 
 // One line of message text. A line that ends a paragraph ends in '\n'.

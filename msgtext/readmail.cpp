@@ -250,21 +250,26 @@ MessagePtr readmsg(uint32_t n) {
   ReadState st;
   TextLine* last = nullptr;
   const bool echomail = CurArea().is(AREA_ECHOMAIL);
-  // A line too long for the base's buffer comes in pieces; the rest of a
-  // hidden line (a long SEEN-BY or PATH) stays hidden with it.
-  bool hiding_rest = false;
-  while (std::optional<std::string> got = base.ReadText(n)) {
-    std::string line = std::move(*got);
-    const bool has_end = !line.empty() && line.back() == '\n';
-    if (hiding_rest) {
-      hiding_rest = !has_end;
-      continue;
+  // A line too long for the base's buffer comes in pieces without line
+  // feed; they are joined into the stored line before it is looked at, so
+  // that reflow cuts it where it would cut any long line, and a hidden
+  // line (a long SEEN-BY or PATH) is hidden whole.
+  std::optional<std::string> pending;
+  for (;;) {
+    std::optional<std::string> got = base.ReadText(n);
+    if (got) {
+      if (pending) {
+        *pending += *got;
+      } else {
+        pending = std::move(got);
+      }
+      if (pending->empty() || pending->back() != '\n') continue;  // the rest may follow
     }
-    if (!take_line(*msg, line, st, echomail)) {
-      hiding_rest = !has_end && !line.empty();
-      continue;
+    if (pending) {
+      if (take_line(*msg, *pending, st, echomail)) last = fit_to_screen(append_line(*msg, last, std::move(*pending)));
+      pending.reset();
     }
-    last = fit_to_screen(append_line(*msg, last, std::move(line)));
+    if (!got) break;
   }
   base.MsgClose();
   if (set_rcvd) checkrecvd(*msg, n);

@@ -14,10 +14,20 @@ bool quoted(const TextLine* line) { return (line->flags & LINE_QUOTE) != 0; }
 
 bool blank(char c) { return iswhspace(static_cast<unsigned char>(c)) != 0; }
 
+bool word_split(const TextLine* line) { return (line->flags & LINE_WORD_SPLIT) != 0; }
+
+void set_word_split(TextLine* line, bool on) {
+  line->flags = on ? line->flags | LINE_WORD_SPLIT : line->flags & ~LINE_WORD_SPLIT;
+}
+
+// True when a cut after `text` lies inside a word.
+bool cuts_word(std::string_view text) { return !text.empty() && !blank(text.back()) && text.back() != '\n'; }
+
 // The separator put between two pieces of a joined paragraph: none when the
-// left side already ends in white space or the right side begins with it.
-std::string_view joiner(std::string_view left, std::string_view right) {
-  if (trailspace(left) || right.empty()) return "";
+// left side already ends in white space, the right side begins with it, or
+// the two are the halves of one cut word.
+std::string_view joiner(const TextLine* left, std::string_view right) {
+  if (word_split(left) || trailspace(left->text) || right.empty()) return "";
   if (blank(right.front()) || right.front() == '\n') return "";
   return " ";
 }
@@ -38,12 +48,13 @@ TextLine* split_line(TextLine* c, size_t w, bool first_quoted) {
   if (n && !n->text.empty() && !hard_end(c) && quoted(c) == quoted(n)) {
     size_t pre = FindQuoteEnd(n->text);
     std::string joined = n->text.substr(0, pre) + tail;
-    if (!trailspace(joined)) joined += ' ';
+    if (!word_split(c) && !trailspace(joined)) joined += ' ';
     joined += n->text.substr(pre);
     n->text = std::move(joined);
     target = n;
   } else {
     target = InsertLine(c);
+    set_word_split(target, word_split(c));
     size_t pre = FindQuoteEnd(c->text);
     // A prefix as long as the part kept would make the new line no shorter
     // than the old one, and reflow would never end.
@@ -55,8 +66,83 @@ TextLine* split_line(TextLine* c, size_t w, bool first_quoted) {
     }
   }
   c->text.resize(w);
+  set_word_split(c, cuts_word(c->text));
   return target;
 }
+
+// A line whose paragraph ends with it (no line after it, or a hard line
+// end) is cut into all its pieces in one pass over one copy of its text:
+// cutting one piece at a time would copy the rest of a long line at every
+// cut, and leave every piece holding the room of the text it was cut from.
+// The pieces are those the one-at-a-time cuts give: each is cut from its
+// quote prefix followed by the rest of the text.
+class RunSplitter {
+ public:
+  RunSplitter(TextLine* line, size_t margin, bool first_quoted)
+      : line_(line), margin_(margin), first_quoted_(first_quoted), text_(std::move(line->text)), rest_(text_) {}
+
+  bool run() {
+    const uint32_t end_split = line_->flags & LINE_WORD_SPLIT;
+    bool changed = false;
+    while (cut_one()) changed = true;
+    if (!changed && prefix_.empty()) {
+      line_->text = std::move(text_);
+    } else {
+      line_->text.reserve(prefix_.size() + rest_.size());
+      line_->text = prefix_;
+      line_->text += rest_;
+    }
+    line_->flags = (line_->flags & ~LINE_WORD_SPLIT) | end_split;
+    return changed;
+  }
+
+ private:
+  // FindQuoteEnd never looks past this many characters.
+  static constexpr size_t kQuoteWindow = 17;
+
+  size_t size() const { return prefix_.size() + rest_.size(); }
+  char at(size_t i) const { return i < prefix_.size() ? prefix_[i] : rest_[i - prefix_.size()]; }
+
+  // The start of the line as far as GetWrapPoint and FindQuoteEnd look:
+  // up to the margin, and on over blanks that stand at the margin.
+  std::string head() const {
+    size_t want = std::min(size(), std::max(margin_, kQuoteWindow));
+    size_t q = margin_ - 1;
+    while (q < size() && blank(at(q))) ++q;
+    want = std::max(want, std::min(size(), q + 1));
+    std::string h = prefix_.substr(0, want);
+    if (want > prefix_.size()) h.append(rest_.substr(0, want - prefix_.size()));
+    return h;
+  }
+
+  bool cut_one() {
+    if (size() < margin_) return false;
+    const std::string h = head();
+    std::optional<size_t> w = GetWrapPoint(h, static_cast<int>(margin_));
+    if (!w || *w == 0 || *w >= size()) return false;
+    const size_t pre = FindQuoteEnd(h);
+    line_->text = h.substr(0, *w);
+    set_word_split(line_, cuts_word(line_->text));
+    TextLine* next = InsertLine(line_);
+    if (first_quoted_) next->flags |= LINE_QUOTE;
+    std::string new_prefix = first_quoted_ && pre < *w ? h.substr(0, pre) : std::string();
+    if (*w >= prefix_.size()) {
+      rest_.remove_prefix(*w - prefix_.size());
+      prefix_ = std::move(new_prefix);
+    } else {
+      prefix_ = new_prefix + prefix_.substr(*w);
+    }
+    line_ = next;
+    return true;
+  }
+
+  TextLine* line_;
+  const size_t margin_;
+  const bool first_quoted_;
+  std::string text_;
+  std::string_view rest_;  // into text_
+  std::string prefix_;     // stands in front of rest_ on the line being cut
+};
 
 // How much of `r` (a next line's text after its prefix) may move up onto a
 // line with `room` characters left; 0 when not even one word fits.
@@ -146,6 +232,8 @@ int wrap(TextLine* first, int margin) {
   while (c) {
     TextLine* n = c->next;
     if (c->text.size() >= m) {
+      // Nothing follows in the paragraph: every cut goes to a new line.
+      if (!n || hard_end(c)) return RunSplitter(c, m, first_quoted).run() || changed ? 1 : 0;
       std::optional<size_t> w = GetWrapPoint(c->text, margin);
       if (!w || *w == 0 || *w >= c->text.size()) break;
       c = split_line(c, *w, first_quoted);
@@ -157,12 +245,13 @@ int wrap(TextLine* first, int margin) {
     std::string r = n->text.substr(pre);
     // The blank put between the two parts takes room too; without it a
     // joined line could reach the margin.
-    const std::string_view sep = joiner(c->text, r);
+    const std::string_view sep = joiner(c, r);
     if (c->text.size() + sep.size() >= m) break;
     size_t room = m - c->text.size() - sep.size();
     if (r.size() < room) {
       c->text += sep;
       c->text += r;
+      set_word_split(c, word_split(n));
       unlink_and_free(n);
       changed = 1;
       c = c->next;
@@ -172,6 +261,7 @@ int wrap(TextLine* first, int margin) {
     if (part == 0) break;
     c->text += sep;
     c->text.append(r, 0, part);
+    set_word_split(c, cuts_word(c->text));
     n->text = n->text.substr(0, pre) + r.substr(part);
     changed = 1;
     c = n;

@@ -158,6 +158,66 @@ TEST(Wrap, JoinPullsWholeWordsUp) {
   EXPECT_EQ(wrap(nofit.head, 12), 0);
 }
 
+TEST(Wrap, WordLongerThanMarginIsCutAndMarked) {
+  const std::string url = "https://example.com/" + std::string(70, 'a');  // 90 characters
+  const std::string line = "see " + url + " now\n";
+  Lines l({line});
+  EXPECT_EQ(wrap(l.head, 80), 1);
+  ASSERT_EQ(l.texts(), (std::vector<std::string>{line.substr(0, 79), line.substr(79)}));
+  EXPECT_TRUE(l.head->flags & LINE_WORD_SPLIT);
+  EXPECT_FALSE(l.head->next->flags & LINE_WORD_SPLIT);
+
+  Lines words({std::string(45, 'w') + " " + std::string(50, 'x') + "\n"});
+  EXPECT_EQ(wrap(words.head, 80), 1);
+  EXPECT_EQ(words.texts()[0], std::string(45, 'w') + " ");
+  EXPECT_FALSE(words.head->flags & LINE_WORD_SPLIT);  // cut after a blank
+
+  // Joined again without a blank when there is room; the mark goes with
+  // the end of the line.
+  Lines cut({"abc", "def ghi", "jkl\n"}, {LINE_WORD_SPLIT, LINE_WORD_SPLIT});
+  EXPECT_EQ(wrap(cut.head, 40), 1);
+  EXPECT_EQ(cut.texts(), (std::vector<std::string>{"abcdef ghi", "jkl\n"}));
+  EXPECT_TRUE(cut.head->flags & LINE_WORD_SPLIT);
+  EXPECT_EQ(wrap(cut.head, 40), 1);
+  EXPECT_EQ(cut.texts(), (std::vector<std::string>{"abcdef ghijkl\n"}));
+  EXPECT_FALSE(cut.head->flags & LINE_WORD_SPLIT);
+
+  // A tail pushed down into the next half of its word joins it directly.
+  Lines push({"abcdefgh", "ijk\n"}, {LINE_WORD_SPLIT});
+  EXPECT_EQ(wrap(push.head, 6), 1);
+  EXPECT_EQ(push.texts(), (std::vector<std::string>{"abcde", "fghij", "k\n"}));
+}
+
+// The pieces of a line that ends its paragraph, cut one at a time as the
+// reflow rule says: each cut from the quote prefix and the rest.
+std::vector<std::string> cut_piece_by_piece(std::string text, int margin, bool quoted) {
+  std::vector<std::string> out;
+  while (text.size() >= static_cast<size_t>(margin)) {
+    std::optional<size_t> w = GetWrapPoint(text, margin);
+    if (!w || *w == 0 || *w >= text.size()) break;
+    size_t pre = FindQuoteEnd(text);
+    out.push_back(text.substr(0, *w));
+    text = (quoted && pre < *w ? text.substr(0, pre) : std::string()) + text.substr(*w);
+  }
+  out.push_back(text);
+  return out;
+}
+
+TEST(Wrap, LongLineIsCutInOnePassIntoTheSamePieces) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    text += (i % 7 == 0 ? std::string(95, 'w') : "word" + std::to_string(i)) + (i % 5 ? " " : "     ");
+  }
+  text += "\n";
+  for (const std::string& prefix : {std::string(), std::string(" AB> "), std::string("ABCDEFGHIJKLM> ")}) {
+    for (int margin : {1, 2, 3, 7, 16, 40, 80}) {
+      Lines l({prefix + text}, {prefix.empty() ? 0u : LINE_QUOTE});
+      wrap(l.head, margin);
+      EXPECT_EQ(l.texts(), cut_piece_by_piece(prefix + text, margin, !prefix.empty())) << prefix << margin;
+    }
+  }
+}
+
 TEST(Wrap, TinyMarginsTerminate) {
   for (int margin : {1, 2, 3, 5}) {
     Lines l({"ABCDEFGHIJKLM> " + std::string(40, 'q') + " r s\n"}, {LINE_QUOTE});

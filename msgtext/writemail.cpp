@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "config/area.h"
@@ -157,11 +158,33 @@ struct LineEnd {
   size_t pos;
 };
 
-// Step 5: one carriage return per paragraph; the wrapped lines of a
-// paragraph become one run of text joined by blanks.
-std::vector<LineEnd> to_stored_line_ends(MessageRecord& msg) {
-  constexpr size_t kNone = std::string::npos;
+// What the stored form changed in the lines, to be put back afterwards:
+// the line ends, and the quote prefixes that reflow had put in front of
+// the second half of a cut word.
+struct StoredForm {
   std::vector<LineEnd> ends;
+  std::vector<std::pair<TextLine*, std::string>> prefixes;
+};
+
+// A quoted line cut inside a word continues on the next line behind a copy
+// of its prefix, which the stored line never had.
+// A word cut twice leaves the middle piece without its prefix by now.
+void drop_continued_prefix(TextLine* l, StoredForm& form) {
+  if (!(l->flags & LINE_QUOTE) || !l->next) return;
+  std::string prefix = !form.prefixes.empty() && form.prefixes.back().first == l
+                           ? form.prefixes.back().second
+                           : l->text.substr(0, FindQuoteEnd(l->text));
+  if (prefix.empty() || !starts(l->next->text, prefix)) return;
+  l->next->text.erase(0, prefix.size());
+  form.prefixes.emplace_back(l->next, std::move(prefix));
+}
+
+// Step 5: one carriage return per paragraph; the wrapped lines of a
+// paragraph become one run of text joined by blanks, and the halves of a
+// cut word are joined without one.
+StoredForm to_stored_line_ends(MessageRecord& msg) {
+  constexpr size_t kNone = std::string::npos;
+  StoredForm form;
   for (TextLine* l = msg.text; l; l = l->next) {
     std::string& t = l->text;
     size_t end = kNone;
@@ -171,6 +194,8 @@ std::vector<LineEnd> to_stored_line_ends(MessageRecord& msg) {
     } else if (size_t lf = t.find('\n'); lf != kNone) {
       t[lf] = '\r';
       end = lf;
+    } else if (l->flags & LINE_WORD_SPLIT) {
+      drop_continued_prefix(l, form);
     } else if ((l->flags & LINE_QUOTE) || (l->next && starts(l->next->text, "\n") && t.back() != '\r')) {
       t += '\r';
       end = t.size() - 1;
@@ -181,9 +206,9 @@ std::vector<LineEnd> to_stored_line_ends(MessageRecord& msg) {
       t += '\r';
       end = t.size() - 1;
     }
-    if (end != kNone) ends.push_back({l, end});
+    if (end != kNone) form.ends.push_back({l, end});
   }
-  return ends;
+  return form;
 }
 
 // Step 6: EOT and the echomail trailer; gives the lines that exist only in
@@ -247,8 +272,9 @@ bool store(MessageRecord& msg) {
   }
 }
 
-void to_memory_line_ends(const std::vector<LineEnd>& ends) {
-  for (const LineEnd& e : ends) e.line->text[e.pos] = '\n';
+void to_memory_form(const StoredForm& form) {
+  for (const LineEnd& e : form.ends) e.line->text[e.pos] = '\n';
+  for (const auto& [line, prefix] : form.prefixes) line->text.insert(0, prefix);
 }
 
 // The origin file is read in pieces of at most this many characters; a
@@ -348,16 +374,18 @@ int writemsg(MessageRecord& msg) {
 
   std::vector<TextLine*> gateway = prepend(msg, gateway_lines(r));
   prepend(msg, control_lines(msg, r));
-  std::vector<LineEnd> ends = to_stored_line_ends(msg);
+  StoredForm form = to_stored_line_ends(msg);
   TextLine* text_end = last_line(msg.text);
   std::vector<TextLine*> trailer = append_trailer(msg, r);
-  for (TextLine* l = text_end ? text_end->next : msg.text; l; l = l->next) ends.push_back({l, l->text.size() - 1});
+  for (TextLine* l = text_end ? text_end->next : msg.text; l; l = l->next) {
+    form.ends.push_back({l, l->text.size() - 1});
+  }
   header_routing(msg);
 
   const bool written = store(msg);
   CurArea().area_flags |= AREA_WRITTEN;
 
-  to_memory_line_ends(ends);
+  to_memory_form(form);
   for (TextLine* l : gateway) remove_line(msg, l);
   for (TextLine* l : trailer) remove_line(msg, l);
   // The record leaves as it came, so that storing it again (carbon copies,

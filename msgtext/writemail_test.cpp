@@ -203,6 +203,31 @@ TEST_F(WriteMsg, WrappedParagraphsBecomeRuns) {
   EXPECT_EQ(stored(m->msgnum), "one two three\r\rfour five\r > quoted\r > more\rlast \r");
 }
 
+TEST_F(WriteMsg, ReadAndSavedAgainTextStaysByteForByte) {
+  make_area(AREA_LOCAL);
+  const std::string word90 = "https://example.com/" + std::string(70, 'a');
+  std::string words;
+  for (int i = 0; words.size() < 5000; ++i) words += (i % 9 == 0 ? word90 : "w" + std::to_string(i)) + " ";
+  const std::string texts[] = {
+      "See " + word90 + " for it.\rNext.\r",
+      words + "end\r",
+      std::string(5000, 'b') + "\r" + std::string(4090, 'c') + " d\r",  // across the 4,095-byte reads
+      " AB> quoted " + word90 + " and " + word90 + " end\r",
+  };
+  for (const std::string& text : texts) {
+    FidoMsg stored;
+    stored.text = text;
+    MessagePtr m = read_one(stored);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(writemsg(*m), 1);  // the stored message is rewritten
+    EXPECT_EQ(this->stored(1), text);
+    m->flags |= MSG_NEW;         // and copied
+    ASSERT_EQ(writemsg(*m), 1);
+    EXPECT_EQ(this->stored(m->msgnum), text);
+    std::filesystem::remove(dir_.file(std::to_string(m->msgnum) + ".msg"));
+  }
+}
+
 TEST_F(WriteMsg, OnlyTheLineEndTurnsBackIntoALineFeed) {
   make_area(AREA_LOCAL);
   open_area();
