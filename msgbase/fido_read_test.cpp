@@ -73,13 +73,13 @@ TEST_F(FidoFirstBlockTest, StoredNumbersFoundInAnyOrder) {
   MessageRecord m;
   clearmsg(m);
   m.flags = MSG_NEW;
-  m.msgnum = 3;
+  m.msgnum = 3;  // below stored numbers: the new message goes above them
   ASSERT_EQ(FidoMsgWriteHeader(m, WR_HEADER_ONLY), kWriteOk);
-  ASSERT_EQ(m.msgnum, 3u);
-  EXPECT_EQ(FidoUidToMsgn(3), 3u);
+  ASSERT_EQ(m.msgnum, 11u);
+  EXPECT_EQ(FidoUidToMsgn(11), 3u);
   EXPECT_EQ(FidoUidToMsgn(5), 1u);
   EXPECT_EQ(FidoUidToMsgn(10), 2u);
-  EXPECT_EQ(FidoUidToMsgn(4), 0u);
+  EXPECT_EQ(FidoUidToMsgn(3), 0u);
 }
 
 }  // namespace
