@@ -223,11 +223,9 @@ std::array<uint8_t, kFidoHeaderSize> build_header(const MessageRecord& msg) {
 // above every stored message, and never into 1.msg itself.
 uint32_t lowest_new_number(const std::string& dir) {
   uint32_t floor = msgarr.empty() ? 0 : *std::max_element(msgarr.begin(), msgarr.end());
-  UniqueFd fd(::open(message_path(dir, 1).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
+  UniqueFd fd(open_regular(message_path(dir, 1), O_RDONLY));
   uint8_t mark[2] = {};
-  if (fd.valid() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-      read_at(fd.get(), mark, sizeof mark, kReplyTo) == sizeof mark) {
+  if (fd.valid() && read_at(fd.get(), mark, sizeof mark, kReplyTo) == sizeof mark) {
     floor = std::max<uint32_t>(floor, get16(mark));
   }
   return std::max<uint32_t>(floor + 1, 2);
