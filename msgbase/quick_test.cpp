@@ -330,6 +330,43 @@ TEST_F(QuickTest, WritesNewMessagesByteForByte) {
   EXPECT_EQ(read_all_lines(3), (std::vector<std::string>{std::string(600, 'x')}));
 }
 
+TEST_F(QuickTest, TimesRoundTripAsLocalWallClockAroundClockChanges) {
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  store(build_base({}, 0));
+  make_area(BASE_HUDSON, dir_.path(), AREA_LOCAL, 1);
+  open_area();
+  struct Case {
+    const char* fido_form;  // the same local time as the Fido header holds it
+    const char* date;
+    const char* time;
+  } cases[] = {
+      {"30 Mar 24  12:00:00", "03-30-24", "12:00"}, {"31 Mar 24  01:30:00", "03-31-24", "01:30"},
+      {"31 Mar 24  03:30:00", "03-31-24", "03:30"}, {"26 Oct 24  12:00:00", "10-26-24", "12:00"},
+      {"27 Oct 24  01:30:00", "10-27-24", "01:30"}, {"27 Oct 24  03:30:00", "10-27-24", "03:30"},
+      {"28 Oct 24  12:00:00", "10-28-24", "12:00"},
+  };
+  for (const auto& c : cases) {
+    const time_t t = parsedate(c.fido_form);
+    MessagePtr m = make_new("Ann");
+    m->date_written = t;
+    ASSERT_EQ(QuickMsgWriteHeader(*m, WR_WITH_TEXT), kWriteOk);
+    ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+    const uint32_t n = open_area();
+    for (int rewrite = 0; rewrite < 3; ++rewrite) {  // every rewrite stores what it read
+      MessagePtr back = QuickMsgReadHeader(n, RD_HEADER_ONLY);
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->date_written, t) << c.fido_form;
+      ASSERT_EQ(QuickMsgWriteHeader(*back, WR_WITH_TEXT), kWriteOk);
+      ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+      const std::string hdr = file("msghdr.bbs");
+      const size_t at = static_cast<size_t>(n - 1) * kHudsonHeaderSize;
+      EXPECT_EQ(hdr.substr(at + 28, 5), c.time) << c.fido_form;
+      EXPECT_EQ(hdr.substr(at + 34, 8), c.date) << c.fido_form;
+    }
+  }
+}
+
 TEST_F(QuickTest, UpdatesAndDeletesStoredMessages) {
   store(build_base(sample(), 6));
   make_area(BASE_HUDSON, dir_.path(), AREA_LOCAL, 1);

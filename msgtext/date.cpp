@@ -150,7 +150,9 @@ time_t parse_hudson_form(std::string_view text) {
   if (auto s = tok.next(":")) t.tm_hour = leading_number(skip_space(*s));
   if (auto s = tok.next(" ")) t.tm_min = leading_number(*s);
   t.tm_sec = 0;
-  t.tm_isdst = 0;
+  // The stored time is the local wall clock, in summer as in winter, as
+  // the base's writers (ours among them) put it there.
+  t.tm_isdst = -1;
   return cached_mktime(t);
 }
 

@@ -28,7 +28,7 @@ extern const char* const day[7];     // "Sun" .. "Sat"
 
 // Parses the Fido header form ("01 Jan 96  02:34:56", optionally with a
 // weekday in front and without seconds) or the Hudson form
-// ("03-15-96 12:30"). Gives 0 for absent, empty or truncated text and -1
+// ("03-15-96 12:30"), both as local wall-clock time. Gives 0 for absent, empty or truncated text and -1
 // where the time cannot be represented.
 time_t parsedate(std::optional<std::string_view> text);
 

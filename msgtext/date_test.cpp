@@ -63,12 +63,13 @@ TEST_F(DateTest, ParsesStoredForms) {
   EXPECT_EQ(parsedate(std::nullopt), 0);
 }
 
-TEST_F(DateTest, HudsonFormIsStandardTime) {
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+TEST_F(DateTest, HudsonFormIsLocalWallClockTime) {
+  setenv("TZ", "Europe/Berlin", 1);
   tzset();
-  // 1 July is in summer time; the Hudson form is read as standard time (UTC+1).
-  EXPECT_EQ(parsedate("07-01-24 12:00"), utc(2024, 7, 1, 11, 0, 0));
+  // 1 July is in summer time (UTC+2), 1 December in winter time (UTC+1).
+  EXPECT_EQ(parsedate("07-01-24 12:00"), utc(2024, 7, 1, 10, 0, 0));
   EXPECT_EQ(parsedate("01 Jul 24  12:00:00"), utc(2024, 7, 1, 10, 0, 0));
+  EXPECT_EQ(parsedate("12-01-24 12:00"), utc(2024, 12, 1, 11, 0, 0));
 }
 
 TEST_F(DateTest, AgreesWithTheSystemAroundZoneChanges) {
@@ -80,7 +81,7 @@ TEST_F(DateTest, AgreesWithTheSystemAroundZoneChanges) {
   } cases[] = {
       {"31 Mar 24  01:59:59", 31, 2, 1, 59, -1}, {"31 Mar 24  02:30:00", 31, 2, 2, 30, -1},
       {"31 Mar 24  03:00:00", 31, 2, 3, 0, -1},  {"27 Oct 24  02:30:00", 27, 9, 2, 30, -1},
-      {"10-27-24 02:30", 27, 9, 2, 30, 0},        {"30 Feb 24  10:00:00", 30, 1, 10, 0, -1},
+      {"10-27-24 02:30", 27, 9, 2, 30, -1},        {"30 Feb 24  10:00:00", 30, 1, 10, 0, -1},
   };
   for (const auto& c : cases) {
     struct tm t {};
