@@ -269,15 +269,28 @@ bool write_words(std::string_view name, const std::array<uint16_t, kHudsonBoards
   return fd.reset() && ok;
 }
 
-// A last-read word is a header record position; it becomes the message
-// number of that record on the board.
-uint32_t position_to_number(uint32_t value) {
-  const auto& list = *board_list;
-  for (size_t i = list.size(); i-- > 0;) {
-    if (list[i] == value) return static_cast<uint32_t>(i + 1);
+// A last-read word is a message number, as BBS packages keep it. It
+// becomes the board's message holding that number, or when that one is
+// gone, the last one below it; 0 when none is.
+uint32_t number_to_message(uint32_t word, const std::vector<uint16_t>& numbers) {
+  if (word == 0) return 0;
+  for (size_t i = numbers.size(); i-- > 0;) {
+    if (numbers[i] == word) return static_cast<uint32_t>(i + 1);
   }
-  if (list.empty() || value > list.size()) return 0;
-  return value;
+  for (size_t i = numbers.size(); i-- > 0;) {
+    if (numbers[i] < word) return static_cast<uint32_t>(i + 1);
+  }
+  return 0;
+}
+
+// The stored message number of message n of the board; 0 when unknown.
+uint16_t message_number_of(uint32_t n) {
+  if (!board_list || n == 0 || n > board_list->size()) return 0;
+  uint8_t b[kHudsonIndexSize] = {};
+  off_t at = static_cast<off_t>((*board_list)[n - 1]) * kHudsonIndexSize;
+  if (read_at(files.idx.get(), b, sizeof b, at) != sizeof b) return 0;
+  auto number = static_cast<int16_t>(get16(b));
+  return number > 0 ? static_cast<uint16_t>(number) : 0;
 }
 
 bool read_header_at(uint32_t record, Header& h) {
@@ -563,10 +576,12 @@ uint32_t quick_scan(MsgArea& area) {
   off_t idx_size = file_size(files.idx.get());
   std::vector<uint8_t> idx(static_cast<size_t>(std::max<off_t>(idx_size, 0)));
   idx.resize(read_at(files.idx.get(), idx.data(), idx.size(), 0));
+  std::vector<uint16_t> numbers;  // of the board's messages, for the last-read words
   for (size_t i = 0; i + kHudsonIndexSize <= idx.size(); i += kHudsonIndexSize) {
     auto number = static_cast<int16_t>(get16(&idx[i]));
     if (valid_board && number > 0 && idx[i + 2] == area.board) {
       board_list->push_back(static_cast<uint32_t>(i / kHudsonIndexSize));
+      numbers.push_back(static_cast<uint16_t>(number));
     }
   }
 
@@ -579,8 +594,8 @@ uint32_t quick_scan(MsgArea& area) {
   if (opened && valid_board) area.lastread_msg = qlast[slot];
   qcur = read_words("current.bbs", opened);
   area.curr_msg = opened && valid_board ? qcur[slot] : area.lastread_msg;
-  area.lastread_msg = position_to_number(area.lastread_msg);
-  area.curr_msg = position_to_number(area.curr_msg);
+  area.lastread_msg = number_to_message(area.lastread_msg, numbers);
+  area.curr_msg = number_to_message(area.curr_msg, numbers);
   return found;
 }
 
@@ -790,11 +805,7 @@ int QuickMsgDelete(uint32_t msgnum) {
 int QuickAreaSetLast(MsgArea& area) {
   if (area.board < 1 || area.board > kHudsonBoards) return 0;
   size_t slot = static_cast<size_t>(area.board - 1);
-  uint16_t record = 0;
-  if (board_list && area.curr_msg != 0 && area.curr_msg <= board_list->size()) {
-    record = static_cast<uint16_t>((*board_list)[area.curr_msg - 1]);
-  }
-  qlast[slot] = qcur[slot] = record;
+  qlast[slot] = qcur[slot] = message_number_of(area.curr_msg);
   bool ok = write_words("lastread.bbs", qlast);
   ok = write_words("current.bbs", qcur) && ok;
   return ok ? 1 : 0;

@@ -25,7 +25,8 @@
 // msgtxt.bbs: 256-byte blocks, a length byte (0-255) and 255 text bytes.
 // msgtoidx.bbs: one 36-byte copy of each header's recipient field.
 // lastread.bbs, current.bbs: 200 16-bit words (the first 400 bytes), the
-//   header record position to resume at on each board.
+//   message number to resume at on each board (BBS packages keep a record
+//   of 400 bytes per user; ours is the first).
 //
 // A base copied from DOS may carry upper-case names (MSGHDR.BBS); an
 // existing file whose name matches ignoring case is used.

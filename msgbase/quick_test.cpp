@@ -226,10 +226,10 @@ TEST_F(QuickTest, LastReadWordsBecomeMessageNumbers) {
     bool have_current;
     uint32_t lastread_msg, curr_msg;
   } cases[] = {
-      {4, 0, false, 2, 2},  // record 4 is message 2; no current.bbs: current follows
-      {0, 4, true, 1, 2},   // record 0 is message 1
-      {1, 2, true, 1, 2},   // no such record, within the count: kept as they stand
-      {3, 9, true, 0, 0},   // beyond the count
+      {5, 0, false, 2, 2},  // number 5 is message 2; no current.bbs: current follows
+      {0, 1, true, 0, 1},   // nothing read yet; number 1 is message 1
+      {4, 3, true, 1, 1},   // numbers gone: the last message below them
+      {9, 9, true, 2, 2},   // above the highest: the last message
   };
   for (const auto& c : cases) {
     std::string words(400, '\0');
@@ -243,7 +243,7 @@ TEST_F(QuickTest, LastReadWordsBecomeMessageNumbers) {
   }
 }
 
-TEST_F(QuickTest, SetLastWritesRecordPositionsAndKeepsOtherUsers) {
+TEST_F(QuickTest, SetLastWritesMessageNumbersAndKeepsOtherUsers) {
   store(build_base(sample(), 6));
   write_file(dir_.file("lastread.bbs"), std::string(2800, '\x55'));
   make_area(BASE_HUDSON, dir_.path(), AREA_LOCAL, 1);
@@ -252,10 +252,10 @@ TEST_F(QuickTest, SetLastWritesRecordPositionsAndKeepsOtherUsers) {
   ASSERT_EQ(QuickAreaSetLast(CurArea()), 1);
   std::string last = file("lastread.bbs");
   ASSERT_EQ(last.size(), 2800u);
-  EXPECT_EQ(last.substr(0, 2), le16(4));
+  EXPECT_EQ(last.substr(0, 2), le16(5));  // message 2 of the board is number 5
   EXPECT_EQ(last.substr(2), std::string(2798, '\x55'));  // other boards and users as they were
   EXPECT_EQ(file("current.bbs").size(), 400u);
-  EXPECT_EQ(file("current.bbs").substr(0, 2), le16(4));
+  EXPECT_EQ(file("current.bbs").substr(0, 2), le16(5));
 }
 
 MessagePtr make_new(const std::string& from) {
@@ -486,6 +486,16 @@ TEST_F(QuickTest, ReadsARealBaseWithUpperCaseNames) {
   }
   make_area(BASE_HUDSON, dir_.path(), AREA_LOCAL, 1);
   ASSERT_EQ(open_area(), 1u);
+  // The seventh user's record says message number 1 was read on board 1;
+  // ours says nothing was. Reading message 1 stores its number, as the BBS
+  // does.
+  EXPECT_EQ(CurArea().lastread_msg, 0u);
+  CurArea().curr_msg = 1;
+  ASSERT_EQ(QuickAreaSetLast(CurArea()), 1);
+  EXPECT_EQ(read_file(dir_.file("LASTREAD.BBS")).substr(0, 2), le16(1));
+  EXPECT_EQ(read_file(dir_.file("LASTREAD.BBS")).substr(6 * 400, 2), le16(1));
+  EXPECT_EQ(open_area(), 1u);
+  EXPECT_EQ(CurArea().lastread_msg, 1u);
   MessagePtr m = QuickMsgReadHeader(1, RD_WITH_TEXT);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->msgnum, 1u);
@@ -517,7 +527,7 @@ TEST_F(QuickTest, ReadsARealBaseWithUpperCaseNames) {
                                              "MSGTOIDX.BBS", "MSGTXT.BBS", "current.bbs"}));
   EXPECT_EQ(read_file(dir_.file("MSGHDR.BBS")).size(), 2 * kHudsonHeaderSize);
   EXPECT_EQ(read_file(dir_.file("LASTREAD.BBS")).size(), 2800u);
-  EXPECT_EQ(read_file(dir_.file("LASTREAD.BBS")).substr(0, 2), le16(1));
+  EXPECT_EQ(read_file(dir_.file("LASTREAD.BBS")).substr(0, 2), le16(fresh->msgnum));
   EXPECT_EQ(open_area(), 2u);
   EXPECT_EQ(CurArea().curr_msg, 2u);
 }
