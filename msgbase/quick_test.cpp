@@ -417,6 +417,14 @@ TEST_F(QuickTest, CountsChangeByTheDifferenceOnlyWhenMessagesComeAndGo) {
   // lowest, highest, total, board 1; the other boards as they were
   EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(7) + le16(5) + le16(10));
   EXPECT_EQ(file("msginfo.bbs").substr(8), b.info.substr(8));
+
+  // A deleted message leaves the counts, and a new one after it adds itself.
+  ASSERT_EQ(QuickMsgDelete(1), 1);
+  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(7) + le16(4) + le16(9));
+  MessagePtr after = make_new("Bob");
+  ASSERT_EQ(QuickMsgWriteHeader(*after, WR_WITH_TEXT), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+  EXPECT_EQ(file("msginfo.bbs").substr(0, 8), le16(1) + le16(8) + le16(5) + le16(10));
 }
 
 TEST_F(QuickTest, HeaderChangedInPlaceKeepsItsExportState) {
@@ -438,6 +446,12 @@ TEST_F(QuickTest, HeaderChangedInPlaceKeepsItsExportState) {
     ASSERT_TRUE(m);
     m->attrib |= ATTR_RECEIVED;
     ASSERT_EQ(QuickMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+    EXPECT_EQ(static_cast<uint8_t>(file("msghdr.bbs")[24]), QA_LOCAL | QA_RECEIVED | c.stored)
+        << c.area_flags << "/" << c.stored;
+    // So does a message whose text is written again.
+    ASSERT_EQ(QuickMsgWriteHeader(*m, WR_WITH_TEXT), kWriteOk);
+    ASSERT_EQ(QuickMsgWriteText("changed\r"), kWriteOk);
+    ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
     EXPECT_EQ(static_cast<uint8_t>(file("msghdr.bbs")[24]), QA_LOCAL | QA_RECEIVED | c.stored)
         << c.area_flags << "/" << c.stored;
   }
