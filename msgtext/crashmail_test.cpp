@@ -95,6 +95,7 @@ TEST_F(Tosser, ReadsTossedMail) {
   EXPECT_GE(net->date_written, before - 2);
   EXPECT_LE(net->date_written, after);
   EXPECT_FALSE(net->attrib & ATTR_LOCAL);
+  EXPECT_EQ(net->date_arrived, 0);  // the arrival stamp's bytes hold the tosser's points 5 and 2
   EXPECT_EQ(show_4d(net->to_addr), "2:250/100.5");    // INTL and TOPT
   EXPECT_EQ(show_4d(net->from_addr), "1:1/1.2");      // INTL and FMPT
   ASSERT_TRUE(net->msgid);

@@ -252,7 +252,12 @@ time_t dosdateToTimeT(const DosStamp& stamp) {
   t.tm_mon = static_cast<int>((date >> 5) & 0x0f) - 1;
   t.tm_year = static_cast<int>(date >> 9) + 80;
   t.tm_isdst = -1;
-  return mktime(&t);
+  // Tossers keep other things in these bytes (zones and points): what is no
+  // date, a month 0 or a 30 February, is an unknown date, never a shown one.
+  if (t.tm_mon < 0 || t.tm_mon > 11 || t.tm_mday < 1 || t.tm_hour > 23 || t.tm_min > 59 || t.tm_sec > 59) return 0;
+  const int mday = t.tm_mday;
+  const time_t result = mktime(&t);
+  return t.tm_mday == mday ? result : 0;
 }
 
 void timet_to_char(time_t t, DosStamp& stamp) {

@@ -41,6 +41,7 @@ const char* itime(time_t t);  // "1996-01-01 02:34:56"
 const char* atime(time_t t);  // "Mon Jan 01 1996 02:34:56"
 const char* mtime(time_t t);  // "01 Jan 96  02:34:56" (19 characters)
 
+// 0 for four zero bytes and for a stamp that holds no valid date.
 time_t dosdateToTimeT(const DosStamp& stamp);
 // Packs local time t; a time outside 1980-2107 (which the 7-bit year cannot
 // hold) gives four zero bytes.

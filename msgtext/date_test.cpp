@@ -130,6 +130,12 @@ TEST_F(DateTest, DosStamps) {
   EXPECT_EQ(s, (DosStamp{0xA1, 0x58, 0x21, 0x50}));
   EXPECT_EQ(dosdateToTimeT(s), t - 1);  // seconds round down to even
   EXPECT_EQ(dosdateToTimeT(DosStamp{}), 0);
+  // Zone and point words a tosser keeps here (zone 2 to zone 2, points 0
+  // and 5) and other stamps that hold no date.
+  for (DosStamp none : {DosStamp{2, 0, 2, 0}, DosStamp{0, 0, 5, 0}, DosStamp{0x5E, 0x58, 0, 0} /* 30 Feb */,
+                        DosStamp{0x21, 0x58, 0x00, 0xC0} /* 24:00 */, DosStamp{0x21, 0x58, 0x1E, 0} /* 60 s */}) {
+    EXPECT_EQ(dosdateToTimeT(none), 0) << testing::PrintToString(none);
+  }
 
   // Before 1980 the 7-bit year cannot hold the date: no stamp rather than a wrong one.
   timet_to_char(utc(1979, 12, 31, 0, 0, 0), s);

@@ -84,6 +84,18 @@ std::optional<std::string> route_internet(NetAddress& addr) {
   return text;
 }
 
+// The DOMAIN line takes four tokens (a reader ignores it with fewer): a
+// sender without a domain of its own is in that of the area's own address,
+// else of the first own address, else in FidoNet's.
+std::string sender_domain(const NetAddress& from) {
+  const NetAddress* own = alias.empty() ? nullptr : &alias[0];
+  for (const std::optional<std::string>& d : {from.domain, CurArea().addr.domain,
+                                               own ? own->domain : std::optional<std::string>()}) {
+    if (d && !d->empty()) return *d;
+  }
+  return "fidonet";
+}
+
 struct Routing {
   NetAddress orig_to, orig_from;  // before routing
   bool domain_gated = false;
@@ -117,7 +129,7 @@ std::vector<std::string> control_lines(MessageRecord& msg, const Routing& r) {
   if (switch_vars.UsePID || area.is(AREA_NETMAIL)) out.push_back(ctrl(format("PID: %s %s", kProgram, kPidVersion)));
   if (r.domain_gated) {
     out.push_back(ctrl("DOMAIN " + r.orig_to.domain.value_or("") + " " + addr5d(r.orig_to) + " " +
-                       r.orig_from.domain.value_or("") + " " + addr5d(r.orig_from)));
+                       sender_domain(r.orig_from) + " " + addr5d(r.orig_from)));
   }
   if (switch_vars.SOTEOT) out.push_back(ctrl("SOT:"));
   return out;
@@ -211,6 +223,19 @@ StoredForm to_stored_line_ends(MessageRecord& msg) {
   return form;
 }
 
+// An origin line is at most 79 characters long: a long origin text is cut
+// so that the address, which tossers read, stays whole.
+std::string origin_line(std::string origin, const std::string& address) {
+  constexpr size_t kOriginLineMax = 79;
+  const std::string head = " * Origin: ", tail = " (" + address + ")";
+  const size_t room = kOriginLineMax > head.size() + tail.size() ? kOriginLineMax - head.size() - tail.size() : 0;
+  if (origin.size() > room) {
+    origin.resize(room);
+    while (!origin.empty() && is_space(origin.back())) origin.pop_back();
+  }
+  return head + origin + tail;
+}
+
 // Step 6: EOT and the echomail trailer; gives the lines that exist only in
 // the stored form.
 std::vector<TextLine*> append_trailer(MessageRecord& msg, const Routing& r) {
@@ -226,7 +251,7 @@ std::vector<TextLine*> append_trailer(MessageRecord& msg, const Routing& r) {
     stored_only.push_back(add("\r"));
     stored_only.push_back(add(switch_vars.UsePID ? std::string("---\r")
                                                  : format("--- %s %s\r", kProgram, kVersion)));
-    stored_only.push_back(add(" * Origin: " + GetOrigin() + " (" + show_4d(r.orig_from) + ")\r"));
+    stored_only.push_back(add(origin_line(GetOrigin(), show_4d(r.orig_from)) + "\r"));
   }
   return stored_only;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <tuple>
 
 #include "core/netaddr.h"
 #include "msgbase/fido.h"
@@ -156,6 +157,21 @@ TEST_F(WriteMsg, EchomailTrailerAndCleanMemory) {
   EXPECT_EQ(texts(*pid), (Lines{"\x01PID: Tumek/UNX 4\n", "Hello\n"}));
 }
 
+TEST_F(WriteMsg, LongOriginTextIsCutToKeepTheLineAndAddressWhole) {
+  make_area(AREA_ECHOMAIL);
+  open_area();
+  string_vars.origin = std::string(30, 'o') + " " + std::string(60, 'p');
+  MessagePtr m = new_msg({"Hello\n"});
+  m->from_addr = addr(2, 250, 100, 12345);
+  ASSERT_EQ(writemsg(*m), 1);
+  const std::string text = stored(m->msgnum);
+  const size_t at = text.find(" * Origin: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = text.substr(at, text.size() - at - 1);
+  EXPECT_EQ(line.size(), 79u) << line;
+  EXPECT_EQ(line.substr(line.size() - 19), "p (2:250/100.12345)");
+}
+
 TEST_F(WriteMsg, MsgidAndReplyLines) {
   make_area(AREA_LOCAL);
   open_area();
@@ -277,9 +293,27 @@ TEST_F(WriteMsg, DomainGateAndCrashQuestion) {
       EXPECT_EQ(asked[0].buttons, (Lines{"Domain Gate", "Dest Node"}));
     }
     EXPECT_EQ(header16(m->msgnum, 166), c.dest_node);
-    EXPECT_NE(stored(m->msgnum).find("\x01" "DOMAIN OtherNet 7:1/2.0  2:250/100.0\r"), std::string::npos)
+    // Four tokens: a sender without a domain of its own is in FidoNet's.
+    EXPECT_NE(stored(m->msgnum).find("\x01" "DOMAIN OtherNet 7:1/2.0 fidonet 2:250/100.0\r"), std::string::npos)
         << stored(m->msgnum);
     EXPECT_EQ(show_address(m->to_addr), "7:1/2@OtherNet");  // the record is left unrouted
+  }
+
+  // The sender's domain, else the own address's; our reader takes the line.
+  for (const auto& [own, from, expected] : {std::tuple<const char*, const char*, const char*>{"home", "mine", "mine"},
+                                            {"home", nullptr, "home"}}) {
+    alias[0].domain = own;
+    MessagePtr m = new_msg({"x\n"});
+    if (from) m->from_addr.domain = from;
+    m->to_addr = addr(7, 1, 2, 0, "OtherNet");
+    ASSERT_EQ(writemsg(*m), 1);
+    EXPECT_NE(stored(m->msgnum).find(std::string("\x01" "DOMAIN OtherNet 7:1/2.0 ") + expected + " 2:250/100.0\r"),
+              std::string::npos) << stored(m->msgnum);
+    open_area();
+    MessagePtr back = readmsg(CurArea().msg_count);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(show_address(back->to_addr), "7:1/2@OtherNet");
+    EXPECT_EQ(show_address(back->from_addr), std::string("2:250/100@") + expected);
   }
 }
 
