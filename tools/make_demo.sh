@@ -211,6 +211,23 @@ if [ ! -s "$DIR/tumek.hlp" ]; then
   note "warning: tumek -hc did not compile the help file; Alt-H will show nothing"
 fi
 
+# ---------------------------------------------------------------- nodelist
+# The program compiles a real FidoNet nodelist (the test fixture, when it is
+# beside the source) or, without one, a small list of the demo's own nodes.
+NODELIST_SRC=
+for f in "$SRC/../shared/fixtures/NODELIST.122" /work/shared/fixtures/NODELIST.122; do
+  [ -r "$f" ] && { NODELIST_SRC=$f; break; }
+done
+if [ -z "$NODELIST_SRC" ]; then
+  NODELIST_SRC=$DIR/.build/NODELIST.001
+  own_zone=${OWN_ADDR%%:*}; own_rest=${OWN_ADDR#*:}; own_net=${own_rest%%/*}; own_node=${own_rest#*/}
+  own_node=${own_node%%[.@]*}
+  printf ';A Demo nodelist\r\nZone,%s,Demo_Zone,Demo,Zed_Coordinator,-Unpublished-,300\r\nHost,%s,Demo_Net,Demo,Hal_Host,-Unpublished-,300\r\n,%s,Demo_Board,Demo,%s,-Unpublished-,300\r\n\032' \
+    "$own_zone" "$own_net" "$own_node" "$(echo "$USER_NAME" | tr ' ' '_')" > "$NODELIST_SRC"
+fi
+(cd "$DIR" && "$TUMEK" -nc "$NODELIST_SRC" nodelist) > "$DIR/.build/nodelist.out" 2>&1 ||
+  note "warning: tumek -nc did not compile the nodelist; names will not be looked up"
+
 # ---------------------------------------------------------------- template
 cat > "$DIR/tumek.tpl" <<'EOF'
 ; Message template of the Tumek/UNX demo system.
@@ -257,7 +274,8 @@ EOF
   else
     cat "$EXAMPLE_CFG"
   fi
-} > "$DIR/tumek.cfg"
+} | sed -e 's|^;NodePath .*|NodePath   nodelist|' -e 's/^;Nodelist /Nodelist /' \
+        -e 's|^;Userlist .*|Userlist   nodelist/fidouser.lst|' > "$DIR/tumek.cfg"
 
 # ---------------------------------------------------------------- check
 expected_areas=5
