@@ -272,8 +272,16 @@ void timet_to_char(time_t t, DosStamp& stamp) {
            static_cast<uint8_t>(time >> 8)};
 }
 
+namespace {
+uint32_t last_serial = 0;
+}  // namespace
+
+void sec_time_seen(uint32_t serial) {
+  if (static_cast<int32_t>(serial - last_serial) > 0) last_serial = serial;
+}
+
 uint32_t sec_time() {
-  static uint32_t last = 0;
+  uint32_t& last = last_serial;
   time_t now = time(nullptr);
   struct tm b {};
   localtime_r(&now, &b);

@@ -50,5 +50,8 @@ void timet_to_char(time_t t, DosStamp& stamp);
 // Serial for MSGID lines: tenths of seconds of a calendar with 31-day months,
 // strictly increasing within one run.
 uint32_t sec_time();
+// Raises the serial that sec_time counts on from (one given out by another
+// run, say), so that the serials of this run stay above it.
+void sec_time_seen(uint32_t serial);
 
 }  // namespace tumek

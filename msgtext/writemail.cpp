@@ -1,6 +1,8 @@
 // Storing a MessageRecord in the current area.
 #include "msgtext/writemail.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +15,7 @@
 #include "config/area.h"
 #include "config/settings.h"
 #include "core/strextra.h"
+#include "msgbase/fileio.h"
 #include "msgtext/ask.h"
 #include "msgtext/date.h"
 #include "msgtext/reflow.h"
@@ -384,12 +387,54 @@ void StripKludges(MessageRecord& msg) {
   }
 }
 
+namespace {
+
+// MSGID serials must not repeat for years, across runs as well: two runs
+// started within seconds of each other count up from nearly the same clock.
+// The last serial given out is kept in a small file in the start-up
+// directory, read and raised under a lock, so that runs at the same time
+// never share one either. Without the file the clock alone counts.
+constexpr char kSerialFile[] = "tumek.msgid";
+
+std::optional<uint32_t> parse_serial(std::string_view text) {
+  uint32_t value = 0;
+  size_t digits = 0;
+  for (char c : text) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) break;
+    if (++digits > 8) return std::nullopt;
+    value = value << 4 | static_cast<uint32_t>(d);
+  }
+  return digits ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
+uint32_t msgid_serial() {
+  uint32_t serial = sec_time();
+  if (!string_vars.home_dir) return serial;
+  UniqueFd fd(open_regular(*string_vars.home_dir + "/" + kSerialFile, O_RDWR | O_CREAT, 0600));
+  if (!fd.valid() || ::flock(fd.get(), LOCK_EX) != 0) return serial;
+  char text[16];
+  size_t got = read_at(fd.get(), text, sizeof text, 0);
+  std::optional<uint32_t> last = parse_serial(std::string_view(text, got));
+  if (last && static_cast<int32_t>(*last - serial) >= 0) {
+    sec_time_seen(*last);
+    serial = sec_time();
+  }
+  const std::string stored = format("%08lx\n", static_cast<unsigned long>(serial));
+  if (write_at(fd.get(), stored.data(), stored.size(), 0)) {
+    [[maybe_unused]] int ignored = ::ftruncate(fd.get(), static_cast<off_t>(stored.size()));
+  }
+  return serial;
+}
+
+}  // namespace
+
 int writemsg(MessageRecord& msg) {
   cut_to(msg.from_name, kNameMax);
   cut_to(msg.to_name, kNameMax);
   cut_to(msg.subject, kSubjectMax);
   Routing r;
-  r.serial = sec_time();
+  r.serial = msgid_serial();
   StripKludges(msg);
   r.orig_to = msg.to_addr;
   r.orig_from = msg.from_addr;

@@ -1,6 +1,8 @@
 #include "msgtext/writemail.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -10,6 +12,7 @@
 #include "core/netaddr.h"
 #include "msgbase/fido.h"
 #include "msgtext/ask.h"
+#include "msgtext/date.h"
 #include "msgtext/readmail.h"
 #include "msgtext/test_area.h"
 
@@ -195,6 +198,69 @@ TEST_F(WriteMsg, MsgidAndReplyLines) {
   old->reply = "1:1/1 00000001";
   ASSERT_EQ(writemsg(*old), 1);
   EXPECT_EQ(stored(old->msgnum), "\x01MSGID: 2:250/100 12345678\r\x01REPLY: 1:1/1 00000001\rx\r");
+}
+
+std::string hex8(uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%08x", v);
+  return b;
+}
+
+// Writes `count` messages into the current area.
+bool write_messages(int count) {
+  MessageRecord m;
+  for (int i = 0; i < count; ++i) {
+    clearmsg(m);
+    m.flags = MSG_NEW;
+    m.from_name = "Ann Reader";
+    m.to_name = "All";
+    m.subject = "Serial";
+    m.from_addr = CurArea().addr;
+    m.text = InsertAfter(nullptr, "x\n");
+    if (writemsg(m) != 1) return false;
+  }
+  return true;
+}
+
+TEST_F(WriteMsg, MsgidSerialsNeverRepeatAcrossRuns) {
+  switch_vars.MSGIDs = 1;
+  string_vars.home_dir = dir_.path();
+  // An earlier run left its last serial ahead of the clock: this one goes on from it.
+  const uint32_t ahead = sec_time() + 100000;
+  write_file(dir_.file("tumek.msgid"), hex8(ahead) + "\n");
+  std::filesystem::create_directory(dir_.file("first"));
+  make_area(AREA_LOCAL, dir_.file("first"));
+  open_area();
+  MessagePtr m = new_msg({"x\n"});
+  ASSERT_EQ(writemsg(*m), 1);
+  EXPECT_EQ(m->msgid, "2:250/100 " + hex8(ahead + 1));
+  EXPECT_EQ(read_file(dir_.file("tumek.msgid")), hex8(ahead + 1) + "\n");
+
+  // Two runs at the same time, started from the same clock and serial.
+  std::vector<pid_t> runs;
+  for (const char* name : {"run1", "run2"}) {
+    std::filesystem::create_directory(dir_.file(name));
+    make_area(AREA_LOCAL, dir_.file(name));
+    open_area();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(write_messages(30) ? 0 : 1);
+    runs.push_back(pid);
+  }
+  for (pid_t pid : runs) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::set<std::string> msgids;
+  for (const char* name : {"run1", "run2"}) {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.file(name))) {
+      const std::string bytes = read_file(e.path().string());
+      const size_t at = bytes.find("\x01MSGID: ");
+      if (at != std::string::npos) msgids.insert(bytes.substr(at, bytes.find('\r', at) - at));
+    }
+  }
+  EXPECT_EQ(msgids.size(), 60u);
 }
 
 TEST_F(WriteMsg, SavingTwiceDoesNotDoubleAnything) {
