@@ -47,7 +47,8 @@ fuzz: deps
 	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
 	  mkdir -p $(BUILD)/fuzz/corpus/$$(basename $$f); \
 	  log=$(BUILD)/fuzz/$$(basename $$f).log; \
-	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(BUILD)/fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) >$$log 2>&1; \
+	  opts=$$(cat fuzz/$$(basename $$f).options 2>/dev/null); \
+	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$opts $(BUILD)/fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) >$$log 2>&1; \
 	  then tail -n 1 $$log; else tail -n 40 $$log; exit 1; fi; done
 
 install: release

@@ -1,17 +1,22 @@
 // Fuzzes the Hudson base with arbitrary base files: scan a board, read every
-// header and every line of text, then write into the damaged base: a
-// received mark, a new message and a delete.
+// header and every line of text, every message through reading and reflow
+// (readmsg), then write into the damaged base: a received mark, a new
+// message and a delete. Long lines need long inputs: the fuzz loop runs it
+// with the -max_len of fuzz_hudson.options.
 #include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "config/area.h"
 #include "config/settings.h"
 #include "fuzz/fuzz_support.h"
 #include "msgbase/quick.h"
+#include "msgtext/readmail.h"
+#include "msgtext/reflow.h"
 
 namespace {
 
@@ -93,6 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (auto line = QuickMsgReadText(i)) {
       total += line->size();
       if (total > size) abort();
+    }
+  }
+  // Through reading and reflow, at a screen width the input picks: the
+  // line list stays linked both ways, and a line fitted to the screen is
+  // shorter than its width unless it cannot be broken.
+  maxx = 20 + static_cast<int>(size % 61);
+  set_rcvd = 0;
+  for (uint32_t i = 1; i <= n; ++i) {
+    MessagePtr msg = readmsg(i);
+    for (TextLine* l = msg ? msg->text : nullptr; l; l = l->next) {
+      if (l->next && l->next->prev != l) abort();
+      const bool fitted = (l->flags & LINE_QUOTE) || (!(l->flags & LINE_KLUDGE) && l->text != "\n");
+      if (!fitted || l->text.size() < static_cast<size_t>(maxx)) continue;
+      std::optional<size_t> w = GetWrapPoint(l->text, maxx);
+      if (w && *w != 0 && *w < l->text.size()) abort();
     }
   }
   write_paths(dir, n);
