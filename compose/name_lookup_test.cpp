@@ -74,7 +74,9 @@ TEST_F(NameLookup, SearchesInTheirOrder) {
     const std::string name = addr_lookup(c.typed, a);
     EXPECT_EQ(name, c.name) << c.typed;
     EXPECT_EQ(a.has(NetAddress::fake), c.address == nullptr) << c.typed;
-    if (c.address) EXPECT_EQ(show_4d(a), c.address) << c.typed;
+    if (c.address) {
+      EXPECT_EQ(show_4d(a), c.address) << c.typed;
+    }
   }
   EXPECT_EQ(asked, 1);
 }
