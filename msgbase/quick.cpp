@@ -477,7 +477,13 @@ void roll_back() {
   unlock_base();
 }
 
+// Start block and block count are 16-bit words: a text that would end past
+// the last block they can name is refused, never stored with a count or a
+// start that wrapped round and points at other messages' text.
+constexpr uint32_t kLastAddressableBlock = 0xFFFF;
+
 bool write_block(std::string_view text) {
+  if (writer.first + writer.blocks > kLastAddressableBlock || writer.blocks >= 0xFFFF) return false;
   forget_windows();
   std::array<uint8_t, kHudsonBlockSize> block{};
   block[0] = static_cast<uint8_t>(text.size());

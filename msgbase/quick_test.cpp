@@ -490,6 +490,27 @@ TEST_F(QuickTest, FailedOrAbandonedWritesLeaveTheBaseAsItWas) {
   EXPECT_EQ(open_area(), 2u);
 }
 
+TEST_F(QuickTest, TextPastTheLastAddressableBlockIsRefused) {
+  store(build_base(sample(), 6));
+  make_area(BASE_HUDSON, dir_.path(), AREA_ECHOMAIL, 1);
+  open_area();
+  // 65,535 blocks in use (sparse, so the test stays small): block 65,535 is
+  // the last one a start word can name.
+  ASSERT_EQ(::truncate(dir_.file("msgtxt.bbs").c_str(), off_t{0xFFFF} * kHudsonBlockSize), 0);
+
+  MessagePtr fits = make_new("Alice");
+  ASSERT_EQ(QuickMsgWriteHeader(*fits, WR_WITH_TEXT), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText("Last\r"), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+  Base before = snapshot();
+
+  MessagePtr refused = make_new("Bob");
+  ASSERT_EQ(QuickMsgWriteHeader(*refused, WR_WITH_TEXT), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText("Hello\r"), kWriteOk);
+  EXPECT_EQ(QuickMsgWriteText(std::nullopt), kWriteFailed);
+  expect_same(snapshot(), before);
+}
+
 TEST_F(QuickTest, ReadsARealBaseWithUpperCaseNames) {
   const std::string source = std::string(TUMEK_FIXTURES_DIR) + "/hudson-proboard22";
   if (!exists(source)) GTEST_SKIP() << "fixture missing";
