@@ -35,6 +35,7 @@ void chop_quote() {
   TextLine* keep = candidate->next;
   while (keep != nullptr && !(keep->flags & LINE_TEMPLATE)) keep = keep->next;
   TextLine* cut = candidate->next;
+  if (cut == keep) return;  // the template follows the own text at once
   candidate->next = keep;
   if (keep != nullptr) {
     keep->prev->next = nullptr;

@@ -251,6 +251,19 @@ TEST_F(Editor, ChopQuoteCutsQuotesAfterTheLastOwnLineButKeepsTheTemplate) {
   EXPECT_EQ(lines().size(), 3u);
 }
 
+TEST_F(Editor, ChopQuoteKeepsAQuoteThatATemplateLineFollowsAtOnce) {
+  // Written above the greeting: the template's attribution line follows the
+  // own line directly, so there is no unused quote to cut.
+  switch_vars.ChopQuote = 1;
+  set_text({"Hello Bob!\n", "\n", " Bob wrote:\n", " BS> q1\n", "\n", "Regards,\n"});
+  for (TextLine* l = msg.text; l; l = l->next)
+    if (l->text.rfind(" BS>", 0) != 0) l->flags |= LINE_TEMPLATE;
+  Type(std::string("\rtyped ") + kAltS);
+  editmsg(msg, 1);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"\n", "typed Hello Bob!\n", "\n", " Bob wrote:\n", " BS> q1\n",
+                                               "\n", "Regards,\n"}));
+}
+
 TEST_F(Editor, PagingAndLineMovesKeepTheLineCount) {
   std::vector<std::string> text;
   for (int i = 1; i <= 60; ++i) text.push_back("line " + std::to_string(i) + "\n");
@@ -425,3 +438,4 @@ TEST_F(EditorFiles, FatalErrorSavesTheTextAndSaysWhere) {
 
 }  // namespace
 }  // namespace tumek
+
