@@ -171,17 +171,23 @@ void step_down() {
   }
 }
 
-void go_up() {
+void step_up() {
   UnmarkLineBuf();
+  ed.current = ed.current->prev;
+  --ed.currline;
+  if (ed.y <= ed.ed_miny) {
+    ScrollDown(ed.ed_miny, ed.ed_maxy);
+    EdPutLine(ed.current, ed.y);
+  } else {
+    --ed.y;
+  }
+}
+
+void go_up() {
   if (ed.current->prev != nullptr) {
-    ed.current = ed.current->prev;
-    --ed.currline;
-    if (ed.y <= ed.ed_miny) {
-      ScrollDown(ed.ed_miny, ed.ed_maxy);
-      EdPutLine(ed.current, ed.y);
-    } else {
-      --ed.y;
-    }
+    step_up();
+  } else {
+    UnmarkLineBuf();
   }
   CheckXvalid();
 }

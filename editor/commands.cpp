@@ -31,19 +31,6 @@ namespace {
 
 // ---- small helpers ----
 
-void step_up() {
-  UnmarkLineBuf();
-  ed.current = ed.current->prev;
-  --ed.currline;
-  if (ed.y <= ed.ed_miny) {
-    ScrollDown(ed.ed_miny, ed.ed_maxy);
-    EdPutLine(ed.current, ed.y);
-  } else {
-    --ed.y;
-  }
-  SetLineBuf();
-}
-
 // The column of the line's last character (its line feed, if it has one).
 int last_column() { return std::max(1, buf_width()); }
 
@@ -131,6 +118,7 @@ bool word_step_left() {
   if (ed.x <= 1) {
     if (ed.current->prev == nullptr) return false;
     step_up();
+    SetLineBuf();
     ed.x = last_column();
   } else {
     --ed.x;
@@ -160,6 +148,7 @@ void go_word_left() {
   if (ed.x <= 1) {
     if (ed.current->prev == nullptr) return;
     step_up();
+    SetLineBuf();
     ed.x = last_column();
   }
   for (;;) {

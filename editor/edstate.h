@@ -83,9 +83,10 @@ void go_bol();
 void go_eol();
 void CheckXvalid();
 int WordStart();
-// Moves the cursor to the next line (which must exist) without reloading
-// the buffer's column: the line buffer is copied back first.
+// Move the cursor to the next or the previous line (which must exist)
+// without loading it into the buffer: the line buffer is copied back first.
 void step_down();
+void step_up();
 
 // ---- editing operations ----
 void insert_char(char c);
