@@ -780,6 +780,9 @@ int QuickMsgAbandon() {
   return 1;
 }
 
+// A delete changes the header's attribute byte, the index record and the
+// counts; when one of them cannot be written, those already written are put
+// back, so a failed delete leaves the message whole and counted.
 int QuickMsgDelete(uint32_t msgnum) {
   if (!files_open || !lock_base()) return 0;
   forget_windows();
@@ -791,15 +794,25 @@ int QuickMsgDelete(uint32_t msgnum) {
   if (ok) {
     // The index says which board counts the message.
     const bool was_active = static_cast<int16_t>(get16(idx)) > 0 && !(h[kMsgAttr] & QA_DELETED);
+    const off_t attr_at = static_cast<off_t>(*record) * kHudsonHeaderSize + kMsgAttr;
+    const off_t idx_at = static_cast<off_t>(*record) * kHudsonIndexSize;
     const uint8_t old_attr = h[kMsgAttr];
-    h[kMsgAttr] |= QA_DELETED;
-    ok = write_changed(files.hdr.get(), &old_attr, &h[kMsgAttr], 1,
-                       static_cast<off_t>(*record) * kHudsonHeaderSize + kMsgAttr) &&
-         write_index_at(*record, -1, idx[2]);
-    if (ok && was_active) {
+    const uint8_t new_attr = old_attr | QA_DELETED;
+    const bool header_done = write_changed(files.hdr.get(), &old_attr, &new_attr, 1, attr_at);
+    const bool index_done = header_done && write_index_at(*record, -1, idx[2]);
+    bool counted = true;
+    if (index_done && was_active) {
       info = read_info();
-      count_change(info, idx[2], -1);
-      ok = write_info(info);
+      Info fewer = info;
+      count_change(fewer, idx[2], -1);
+      counted = write_info(fewer);
+      if (counted) info = fewer;
+      else write_info(info);
+    }
+    ok = header_done && index_done && counted;
+    if (!ok) {
+      if (index_done) write_at(files.idx.get(), idx, sizeof idx, idx_at);
+      if (header_done) write_at(files.hdr.get(), &old_attr, 1, attr_at);
     }
   }
   unlock_base();

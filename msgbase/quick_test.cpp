@@ -398,6 +398,22 @@ TEST_F(QuickTest, UpdatesAndDeletesStoredMessages) {
   EXPECT_EQ(QuickMsgDelete(5), 0);
 }
 
+TEST_F(QuickTest, DeleteThatCannotWriteEveryRecordChangesNothing) {
+  store(build_base(sample(), 6));
+  make_area(BASE_HUDSON, dir_.path(), AREA_LOCAL, 1);
+  open_area();
+  const Base before = snapshot();
+  for (const char* name : {"msgidx.bbs", "msginfo.bbs"}) {
+    SCOPED_TRACE(name);
+    Immutable locked(dir_.file(name));
+    if (!locked.works()) GTEST_SKIP() << "needs root for the immutable flag";
+    EXPECT_EQ(QuickMsgDelete(5), 0);
+    expect_same(snapshot(), before);
+  }
+  EXPECT_EQ(open_area(), 2u);
+  ASSERT_TRUE(QuickMsgReadHeader(2, RD_HEADER_ONLY));
+}
+
 TEST_F(QuickTest, CountsChangeByTheDifferenceOnlyWhenMessagesComeAndGo) {
   Base b = build_base(sample(), 6);
   b.info.replace(6, 2, le16(9));  // board 1 counts differently from what we find

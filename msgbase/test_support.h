@@ -5,10 +5,15 @@
 // the tosser that the round-trip tests use.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -96,6 +101,56 @@ class FileSizeLimit {
  private:
   struct rlimit old_ {};
   sighandler_t old_handler_;
+};
+
+// A file that cannot be removed or written, even through descriptors
+// already open, while the object lives (the immutable flag, which needs
+// root). works() is false where it cannot be set (then skip).
+class Immutable {
+ public:
+  explicit Immutable(const std::string& path) : path_(path) { works_ = geteuid() == 0 && set(true); }
+  ~Immutable() {
+    if (works_) set(false);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool works() const { return works_; }
+
+ private:
+  bool set(bool on) {
+    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+  }
+  std::string path_;
+  bool works_ = false;
+};
+
+// A file that cannot be removed while the object lives: its directory made
+// read-only, or, for root, who removes anyway, the file made immutable.
+class Undeletable {
+ public:
+  explicit Undeletable(const std::string& path)
+      : dir_(std::filesystem::path(path).parent_path()), immutable_(path) {
+    if (geteuid() != 0) works_ = chmod(dir_.c_str(), 0500) == 0;
+    else works_ = immutable_.works();
+  }
+  ~Undeletable() {
+    if (geteuid() != 0) chmod(dir_.c_str(), 0700);
+  }
+  Undeletable(const Undeletable&) = delete;
+  Undeletable& operator=(const Undeletable&) = delete;
+  bool works() const { return works_; }
+
+ private:
+  std::string dir_;
+  Immutable immutable_;
+  bool works_ = false;
 };
 
 // The tosser and its packet writer, for tests that skip without them.
