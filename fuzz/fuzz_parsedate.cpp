@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "msgtext/date.h"
+#include "core/date.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool zone_set = [] {

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "config/settings.h"
-#include "msgbase/fileio.h"
+#include "core/date.h"
 #include "core/normalc.h"
-#include "msgtext/date.h"
+#include "msgbase/fileio.h"
 
 namespace tumek {
 

@@ -13,7 +13,7 @@
 //   170   2  cost
 //   172   2  origin net
 //   174   2  destination net
-//   176   4  date written, DOS stamp (msgtext/date.h)
+//   176   4  date written, DOS stamp (core/date.h)
 //   180   4  date arrived, DOS stamp, zero when unknown
 //   184   2  reply-to: stored number of the message this one answers
 //   186   2  attribute word (MsgAttributes, bit for bit)

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "core/date.h"
 #include "core/normalc.h"
 #include "msgbase/test_support.h"
-#include "msgtext/date.h"
 
 namespace tumek {
 namespace {

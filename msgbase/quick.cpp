@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "config/settings.h"
+#include "core/date.h"
 #include "core/normalc.h"
 #include "msgbase/fileio.h"
-#include "msgtext/date.h"
 
 namespace tumek {
 

@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/date.h"
 #include "core/normalc.h"
 #include "msgbase/test_support.h"
-#include "msgtext/date.h"
 
 namespace tumek {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/date.h"
 #include "core/netaddr.h"
-#include "msgtext/date.h"
 #include "msgtext/quote.h"
 #include "msgtext/reflow.h"
 

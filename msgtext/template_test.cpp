@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/date.h"
 #include "msgbase/test_support.h"
-#include "msgtext/date.h"
 #include "msgtext/reflow.h"
 
 namespace tumek {

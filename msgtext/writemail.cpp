@@ -14,10 +14,10 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/date.h"
 #include "core/strextra.h"
 #include "msgbase/fileio.h"
 #include "msgtext/ask.h"
-#include "msgtext/date.h"
 #include "msgtext/reflow.h"
 
 namespace tumek {

@@ -9,10 +9,10 @@
 #include <set>
 #include <tuple>
 
+#include "core/date.h"
 #include "core/netaddr.h"
 #include "msgbase/fido.h"
 #include "msgtext/ask.h"
-#include "msgtext/date.h"
 #include "msgtext/readmail.h"
 #include "msgtext/test_area.h"
 

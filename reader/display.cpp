@@ -7,7 +7,7 @@
 #include "config/area.h"
 #include "config/colors.h"
 #include "config/settings.h"
-#include "msgtext/date.h"
+#include "core/date.h"
 #include "reader/commands.h"
 #include "reader/header_text.h"
 #include "reader/reader_loop.h"

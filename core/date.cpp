@@ -1,5 +1,6 @@
-// Owner of the date forms of stored messages and of the MSGID serial.
-#include "msgtext/date.h"
+// Owner of the date forms of stored messages and of the MSGID serial; kept
+// below the message bases, which read and write the stored forms.
+#include "core/date.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "msgtext/date.h"
+#include "core/date.h"
 
 #include <gtest/gtest.h>
 
