@@ -86,9 +86,9 @@ void key(int code) {
   GotoXY(ed.x, ed.y);
 }
 
-size_t changed_cells(const std::vector<uint8_t>& chars, const std::vector<uint8_t>& attrs) {
+size_t changed_cells(const std::vector<Cell>& cells) {
   size_t n = 0;
-  for (size_t i = 0; i < chars.size(); ++i) n += chars[i] != scrnbuf[i] || attrs[i] != colbuf[i];
+  for (size_t i = 0; i < cells.size(); ++i) n += cells[i] != scrnbuf[i];
   return n;
 }
 
@@ -102,13 +102,13 @@ void BM_TypeAtStartOf2000Lines(benchmark::State& state) {
   size_t sent = 0, floor = 0, keys = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::vector<uint8_t> chars = scrnbuf, attrs = colbuf;
+    const std::vector<Cell> cells = scrnbuf;
     term.io.output.clear();
     state.ResumeTiming();
     key('x');
     state.PauseTiming();
     sent += term.io.output.size();
-    floor += changed_cells(chars, attrs);
+    floor += changed_cells(cells);
     ++keys;
     key(0x5300);  // Del takes the character away again
     GotoXY(1, 1);

@@ -28,7 +28,7 @@ std::vector<std::vector<Cell>> MixedScreen() {
   std::vector<std::vector<Cell>> rows;
   for (int r = 0; r < 24; ++r) {
     std::vector<Cell> row;
-    for (int c = 0; c < 80; ++c) row.push_back(MakeCell(uint8_t('A' + (r * 7 + c) % 58), AttrAt(r, c)));
+    for (int c = 0; c < 80; ++c) row.push_back(MakeCell(char32_t('A' + (r * 7 + c) % 58), uint8_t(AttrAt(r, c))));
     rows.push_back(row);
   }
   return rows;
@@ -52,7 +52,7 @@ size_t Floor(const std::vector<std::vector<Cell>>& rows, int start_colour) {
   for (size_t r = 0; r < rows.size(); ++r) {
     bytes += MoveLength(int(r), 0);
     for (Cell c : rows[r]) {
-      int a = c >> 8;
+      int a = c.attr;
       if (a != colour) bytes += SgrLength(a), colour = a;
       ++bytes;
     }

@@ -79,21 +79,24 @@ ColorSlot shown_color(uint32_t flags) {
 // redraws lines often, and most of their cells stay as they were.
 void put_field(int wx, int wy, int width, int attr, std::string_view text) {
   if (width <= 0) return;
-  std::string field(text.substr(0, size_t(width)));
-  field.resize(size_t(width), ' ');
+  std::vector<Cell> want;
+  TextCells(TextField(text, width), uint8_t(attr), want);
   int ox = 0, oy = 0;
   WndGetRel(0, 0, &ox, &oy);
   std::vector<Cell> now(static_cast<size_t>(width));
   TTReadStr(now.data(), width, wy - oy, wx - ox);
   int first = -1, last = -1;
   for (int i = 0; i < width; ++i) {
-    if (now[size_t(i)] != MakeCell(uint8_t(field[size_t(i)]), uint8_t(attr))) {
+    if (now[size_t(i)] != want[size_t(i)]) {
       if (first < 0) first = i;
       last = i;
     }
   }
   if (first < 0) return;
-  WWriteStr(wx + first, wy, attr, std::string_view(field).substr(size_t(first), size_t(last - first + 1)));
+  // A wide character is sent whole.
+  if (want[size_t(first)].tail()) --first;
+  if (want[size_t(last)].wide()) ++last;
+  TTWriteStr(want.data() + first, last - first + 1, wy - oy, wx - ox + first);
 }
 
 }  // namespace

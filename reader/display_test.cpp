@@ -43,7 +43,7 @@ class Display : public ::testing::Test {
   }
   // One screen row as text.
   std::string row(int r) const {
-    return std::string(scrnbuf.begin() + r * 80, scrnbuf.begin() + r * 80 + 80);
+    return CellsText(&scrnbuf[size_t(r * 80)], 80);
   }
   // A message with `n` lines "line 1" ... "line n".
   void load_lines(int n) {

@@ -19,8 +19,7 @@
 namespace tumek {
 
 TermInfo term;
-std::vector<uint8_t> scrnbuf;
-std::vector<uint8_t> colbuf;
+std::vector<Cell> scrnbuf;
 int vrow = 0, vcol = 0;
 int color = 7;
 
@@ -87,18 +86,71 @@ void SetColour(int attr) {
   color_known = true;
 }
 
-// Sends one cell byte at the terminal's cursor, which then moves right; at
-// the right edge the terminal's cursor position is no longer certain.
-void SendGlyph(uint8_t ch) {
-  AppendCellGlyph(out, ch, utf8);
-  if (phys_col >= 0) ++phys_col;
+// Sends one cell at the terminal's cursor, which then moves right by the
+// cell's width; at the right edge the terminal's cursor position is no
+// longer certain.
+void SendGlyph(const Cell& cell) {
+  AppendCellGlyph(out, cell, utf8);
+  if (phys_col >= 0) phys_col += cell.wide() ? 2 : 1;
   if (phys_col >= term.cols) phys_row = phys_col = -1;
 }
 
-void Record(int row, int col, uint8_t ch, uint8_t attr) {
+Cell& At(int row, int col) { return scrnbuf[Index(row, col)]; }
+
+void Record(int row, int col, const Cell& cell) {
   if (!InScreen(row, col) || scrnbuf.empty()) return;
-  scrnbuf[Index(row, col)] = ch;
-  colbuf[Index(row, col)] = attr;
+  At(row, col) = cell;
+}
+
+// Turns the cell at (row, col) into a blank of its colour, in the copy and
+// on the terminal.
+void BlankCell(int row, int col) {
+  Cell blank = MakeCell(' ', At(row, col).attr);
+  At(row, col) = blank;
+  SendMove(row, col);
+  SetColour(blank.attr);
+  SendGlyph(blank);
+}
+
+// After the cells on one side of the boundary before column `col` changed:
+// a wide character's head parted from its tail, or a tail from its head,
+// becomes a blank, so that the copy never holds half a character.
+void MendBoundary(int row, int col) {
+  if (scrnbuf.empty() || row < 0 || row >= term.rows) return;
+  if (col <= 0) {
+    if (At(row, 0).tail()) BlankCell(row, 0);
+  } else if (col >= term.cols) {
+    if (At(row, term.cols - 1).wide()) BlankCell(row, term.cols - 1);
+  } else if (At(row, col - 1).wide() && !At(row, col).tail()) {
+    BlankCell(row, col - 1);
+  } else if (!At(row, col - 1).wide() && At(row, col).tail()) {
+    BlankCell(row, col);
+  }
+}
+
+// Records and sends one cell (a wide one with its tail).
+void PutCell(int row, int col, Cell cell) {
+  if (!InScreen(row, col)) return;
+  if (cell.tail() || (cell.wide() && col + 1 >= term.cols)) cell = MakeCell(' ', cell.attr);
+  SendMove(row, col);
+  SetColour(cell.attr);
+  SendGlyph(cell);
+  if (scrnbuf.empty()) return;
+  At(row, col) = cell;
+  if (cell.wide()) At(row, col + 1) = TailCell(cell.attr);
+  MendBoundary(row, col);
+  MendBoundary(row, col + (cell.wide() ? 2 : 1));
+}
+
+// Sends the cells of columns left..right of a row as the copy holds them.
+void SendRow(int row, int left, int right) {
+  for (int col = std::max(left, 0); col <= right && col < term.cols; ++col) {
+    const Cell& cell = At(row, col);
+    if (cell.tail() && col > left) continue;  // shown with its head
+    SendMove(row, col);
+    SetColour(cell.attr);
+    SendGlyph(cell.tail() ? MakeCell(' ', cell.attr) : cell);
+  }
 }
 
 void OnFatalSignal(int sig) {
@@ -190,8 +242,7 @@ void RegisterRestore() {
 
 void ResetCopies() {
   size_t n = size_t(term.cols) * size_t(term.rows);
-  scrnbuf.assign(n, ' ');
-  colbuf.assign(n, kBlankAttr);
+  scrnbuf.assign(n, MakeCell(' ', kBlankAttr));
 }
 
 void TakeTerminal() {
@@ -263,7 +314,6 @@ int TTkopen() {
 int TTkclose() {
   GiveTerminalBack();
   scrnbuf.clear();
-  colbuf.clear();
   return 0;
 }
 
@@ -323,14 +373,7 @@ void TTRepaintIfDue() {
 void TTRepaint() {
   if (scrnbuf.empty()) return;
   int keep = color;
-  for (int row = 0; row < term.rows; ++row) {
-    SendMove(row, 0);
-    for (int col = 0; col < term.cols; ++col) {
-      uint8_t attr = colbuf[Index(row, col)];
-      SetColour(attr);
-      SendGlyph(scrnbuf[Index(row, col)]);
-    }
-  }
+  for (int row = 0; row < term.rows; ++row) SendRow(row, 0, term.cols - 1);
   SetColour(keep);
   TTgotoxy(vrow, vcol);
 }
@@ -361,35 +404,26 @@ int TTScolor(int attr) {
 // to each cell sent unless it is there already.
 int TTWriteStr(const Cell* cells, int count, int row, int col) {
   for (int i = 0; i < count; ++i) {
-    if (!InScreen(row, col + i)) continue;
-    SendMove(row, col + i);
-    uint8_t ch = uint8_t(cells[i] & 0xFF);
-    uint8_t attr = uint8_t(cells[i] >> 8);
-    Record(row, col + i, ch, attr);
-    SetColour(attr);
-    SendGlyph(ch);
+    // A tail right after its head on the screen was written with it.
+    if (cells[i].tail() && i > 0 && cells[i - 1].wide() && InScreen(row, col + i - 1)) continue;
+    PutCell(row, col + i, cells[i]);
   }
   return TTgotoxy(row, col + count);
 }
 
 int TTStrWr(std::string_view text, int row, int col) {
-  int n = int(text.size());
+  std::vector<Cell> cells;
+  TextCells(text, uint8_t(color), cells);
+  int n = int(cells.size());
   for (int i = 0; i < n; ++i) {
-    if (!InScreen(row, col + i)) continue;
-    SendMove(row, col + i);
-    uint8_t ch = uint8_t(text[size_t(i)]);
-    Record(row, col + i, ch, uint8_t(color));
-    SendGlyph(ch);
+    if (cells[size_t(i)].tail()) continue;
+    PutCell(row, col + i, cells[size_t(i)]);
   }
   return TTgotoxy(row, col + n);
 }
 
 int TTPutChr(Cell cell) {
-  if (InScreen(vrow, vcol)) {
-    SendMove(vrow, vcol);
-    Record(vrow, vcol, uint8_t(cell & 0xFF), uint8_t(cell >> 8));
-    SendGlyph(uint8_t(cell & 0xFF));
-  }
+  PutCell(vrow, vcol, cell);
   Flush();
   return 1;
 }
@@ -397,7 +431,7 @@ int TTPutChr(Cell cell) {
 int TTReadStr(Cell* dest, int count, int row, int col) {
   for (int i = 0; i < count; ++i) {
     if (InScreen(row, col + i) && !scrnbuf.empty())
-      dest[i] = MakeCell(scrnbuf[Index(row, col + i)], colbuf[Index(row, col + i)]);
+      dest[i] = At(row, col + i);
     else
       dest[i] = MakeCell(' ', 0);
   }
@@ -409,27 +443,27 @@ namespace {
 // Copies one row of a rectangle over another in both copies and sends it
 // with its own colours, so that the copies keep telling what is shown.
 void MoveRow(int from, int to, int left, int right) {
-  for (int col = left; col <= right; ++col) {
-    if (!InScreen(from, col) || !InScreen(to, col)) continue;
-    scrnbuf[Index(to, col)] = scrnbuf[Index(from, col)];
-    colbuf[Index(to, col)] = colbuf[Index(from, col)];
-  }
-  SendMove(to, left);
-  for (int col = left; col <= right; ++col) {
-    if (!InScreen(to, col)) break;
-    SetColour(colbuf[Index(to, col)]);
-    SendGlyph(scrnbuf[Index(to, col)]);
-  }
+  if (from < 0 || from >= term.rows || to < 0 || to >= term.rows) return;
+  for (int col = std::max(left, 0); col <= right && col < term.cols; ++col) At(to, col) = At(from, col);
+  // A wide character the rectangle's edge cuts in two is left as a blank.
+  if (left > 0 && At(to, left).tail()) At(to, left) = MakeCell(' ', At(to, left).attr);
+  if (right < term.cols - 1 && At(to, right).wide()) At(to, right) = MakeCell(' ', At(to, right).attr);
+  SendRow(to, left, right);
+  MendBoundary(to, left);
+  MendBoundary(to, right + 1);
 }
 
 void BlankRow(int row, int left, int right, int attr) {
-  SendMove(row, left);
+  if (row < 0 || row >= term.rows) return;
+  SendMove(row, std::max(left, 0));
   SetColour(attr);
-  for (int col = left; col <= right; ++col) {
-    if (!InScreen(row, col)) break;
-    Record(row, col, ' ', uint8_t(attr));
-    SendGlyph(' ');
+  const Cell blank = MakeCell(' ', uint8_t(attr));
+  for (int col = std::max(left, 0); col <= right && col < term.cols; ++col) {
+    Record(row, col, blank);
+    SendGlyph(blank);
   }
+  MendBoundary(row, left);
+  MendBoundary(row, right + 1);
 }
 
 }  // namespace
@@ -458,7 +492,7 @@ int TTClear(int left, int top, int right, int bottom) {
 
 int TTEeol() {
   out += "\x1b[2K";
-  for (int col = 0; col < term.cols; ++col) Record(vrow, col, ' ', uint8_t(color));
+  for (int col = 0; col < term.cols; ++col) Record(vrow, col, MakeCell(' ', uint8_t(color)));
   Flush();
   return 1;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/cells.h"
+
 namespace tumek {
 
 struct TermInfo {
@@ -17,16 +19,12 @@ struct TermInfo {
 };
 extern TermInfo term;
 
-// The screen copies: character and attribute of each cell, index
-// row * cols + column. Empty while the terminal is closed.
-extern std::vector<uint8_t> scrnbuf;
-extern std::vector<uint8_t> colbuf;
+// The screen copy: the cell the terminal shows at each position, index
+// row * cols + column. A wide character's head is always followed by its
+// tail in the same row. Empty while the terminal is closed.
+extern std::vector<Cell> scrnbuf;
 extern int vrow, vcol;  // cursor position last set by TTgotoxy
 extern int color;       // attribute last sent to the terminal
-
-// A cell value: character in the low byte, attribute in the high byte.
-using Cell = uint16_t;
-constexpr Cell MakeCell(uint8_t ch, uint8_t attr) { return Cell(ch | (attr << 8)); }
 
 enum class TermMode {
   kFullScreen,  // alternate screen, cleared; the reader and its windows
@@ -41,7 +39,13 @@ int TTkclose();
 int TTgotoxy(int row, int col);
 int TTgetxy(int* row, int* col);
 int TTScolor(int attr);
+// Writes `count` cells from (row, col) on; a tail right after its wide
+// character goes with it, any other tail is written as a blank. A wide
+// character that does not fit before the right edge is written as a blank.
+// Writing over half of a wide character blanks its other half.
 int TTWriteStr(const Cell* cells, int count, int row, int col);
+// Writes UTF-8 text in the current colour (see cells.h for the layout); the
+// cursor ends after its last column.
 int TTStrWr(std::string_view text, int row, int col);
 int TTPutChr(Cell cell);
 int TTReadStr(Cell* dest, int count, int row, int col);
@@ -88,7 +92,7 @@ void TTRestoreNow();
 int TTPendingSignal();
 // Notes `sig` as if it had arrived (the terminal went away: SIGHUP).
 void TTNoteSignal(int sig);
-// True when the copies show cell bytes as CP437 glyphs in UTF-8.
+// True when the terminal is sent UTF-8; otherwise it gets ASCII and "?".
 bool TTUtf8();
 // For tests: choose the glyph mode without the environment.
 void TTSetUtf8(bool utf8);

@@ -57,8 +57,8 @@ TEST_F(Driver, ColourIsSentOnlyWhenItChanges) {
   EXPECT_NE(io.output.find("abc"), std::string::npos);
 }
 
-TEST_F(Driver, ReadStrGivesBackWrittenCellsIncludingHighBytes) {
-  Cell cells[4] = {MakeCell(0x80, 0x1E), MakeCell(0xFF, 0x07), MakeCell(0x01, 0x70),
+TEST_F(Driver, ReadStrGivesBackWrittenCells) {
+  Cell cells[4] = {MakeCell(U'\u00E9', 0x1E), MakeCell(U'\u0416', 0x07), MakeCell(0x01, 0x70),
                    MakeCell('z', 0x0B)};
   TTWriteStr(cells, 4, 23, 76);
   Cell back[4];
@@ -97,19 +97,72 @@ TEST_F(Driver, ControlBytesOfCellsAreNeverSentAsControls) {
       rest += io.output[i];
     }
     for (unsigned char c : rest) EXPECT_GE(c, 32) << "utf8=" << utf8;
+    EXPECT_EQ(rest.find("\xC2\x9B"), std::string::npos) << "no C1 control in UTF-8 either";
     if (!utf8) {
       EXPECT_EQ(rest, "??????? ??????? ") << rest;
     }
   }
-  // The copies keep the bytes themselves.
-  EXPECT_EQ(Row(4, 0, 7), std::string(reinterpret_cast<const char*>(nasty), sizeof nasty));
+  // The copy keeps the control characters themselves; the byte that is
+  // not UTF-8 became its CP437 character.
+  EXPECT_EQ(Row(4, 0, 7), std::string("\x07\x08\x0A\x0D\x1B\x7F\u00A2") + '\0');
 }
 
-TEST_F(Driver, Utf8LocaleShowsCp437Glyphs) {
+TEST_F(Driver, ControlsAndBytesThatAreNotUtf8ShowAsCp437Glyphs) {
   TTSetUtf8(true);
-  Cell cells[4] = {MakeCell(0xC9, 7), MakeCell(0xCD, 7), MakeCell(0x01, 7), MakeCell(0x82, 7)};
-  TTWriteStr(cells, 4, 0, 0);
+  TTStrWr("\xC9\xCD\x01\x82", 0, 0);
   EXPECT_NE(io.output.find("\u2554\u2550\u263A\u00E9"), std::string::npos);
+  EXPECT_EQ(Row(0, 0, 3), "\u2554\u2550\x01\u00E9");
+}
+
+TEST_F(Driver, WideCharactersTakeTwoColumnsAndAreNeverHalved) {
+  TTSetUtf8(true);
+  TTScolor(0x07);
+  TTStrWr("a\u4E2D\u6587b", 0, 0);
+  EXPECT_EQ(Row(0, 0, 6), "a\u4E2D\u6587b ");
+  EXPECT_NE(io.output.find("a\u4E2D\u6587b"), std::string::npos) << "no move between them";
+  // Over the tail of the first: its head is blanked as well.
+  TTStrWr("x", 0, 2);
+  EXPECT_EQ(Row(0, 0, 6), "a x\u6587b ");
+  // Over the head of the second: its tail is blanked.
+  TTStrWr("y", 0, 3);
+  EXPECT_EQ(Row(0, 0, 6), "a xy b ");
+  // At the right edge there is no room for it.
+  TTStrWr("\u4E2D", 1, 79);
+  EXPECT_EQ(Row(1, 79, 79), " ");
+  EXPECT_EQ(io.output.find("\x1b[2;80H\u4E2D"), std::string::npos);
+  // Copying cells back keeps head and tail together; a lone tail is a blank.
+  std::vector<Cell> cells;
+  TextCells("\u4E2Dz", 0x07, cells);
+  TTWriteStr(cells.data(), int(cells.size()), 2, 0);
+  TTWriteStr(cells.data() + 1, 2, 3, 0);
+  EXPECT_EQ(Row(2, 0, 2), "\u4E2Dz");
+  EXPECT_EQ(Row(3, 0, 1), " z");
+}
+
+TEST_F(Driver, CombiningMarksAreSentWithTheirLetter) {
+  TTSetUtf8(true);
+  TTStrWr("e\u0301!", 0, 0);
+  EXPECT_NE(io.output.find("e\u0301!"), std::string::npos);
+  EXPECT_EQ(Row(0, 0, 1), "e\u0301!");
+  TTSetUtf8(false);
+  io.output.clear();
+  TTStrWr("e\u0301\u4E2D", 1, 0);
+  EXPECT_NE(io.output.find("e??"), std::string::npos) << "a wide one is \"?\" in both columns";
+}
+
+TEST_F(Driver, ScrollingAndRepaintKeepWideCharactersWhole) {
+  TTSetUtf8(true);
+  TTStrWr("\u4E2D\u6587", 5, 10);
+  TTScroll(0, 4, 79, 6, 1, 1);
+  EXPECT_EQ(Row(4, 10, 13), "\u4E2D\u6587");
+  // A rectangle whose edge cuts one leaves a blank, not half of it.
+  TTScroll(11, 3, 79, 4, 1, 1);
+  EXPECT_EQ(Row(3, 10, 13), "  \u6587");
+  EXPECT_EQ(Row(4, 10, 13), "    ");
+  io.output.clear();
+  TTRepaint();
+  EXPECT_NE(io.output.find("\u6587"), std::string::npos);
+  EXPECT_EQ(io.output.find("\u4E2D"), std::string::npos);
 }
 
 TEST(Cp437, LocaleDecision) {

@@ -15,8 +15,8 @@ namespace {
 
 // The PC's half blocks: lower half beside the face, upper half under it, so
 // the button seems to stand out of the dialog.
-constexpr char kButtonShadowMark[] = "\xDC";  // ublock
-constexpr char kButtonShadow = '\xDF';
+constexpr char kButtonShadowMark[] = "\u2584";  // lower half block
+constexpr char kButtonShadow[] = "\u2580";      // upper half block
 
 // Mouse button codes of a mouse source (none exists on a terminal yet).
 constexpr int kMouseClick = 249, kMousePress = 251, kMouseHold = 252, kMouseDouble = 253,
@@ -38,12 +38,14 @@ std::string MakeButton(const ButtonRec* b, int focus) {
 
 void ShowButton(ButtonRec* b) {
   std::string face = MakeButton(b, b->focus);
-  int n = int(face.size());
+  int n = TextWidth(face);
   int attr = AttrOf(b->focus, b->selattr, b->normattr);
   if (!b->pressed) {
     WWriteStr(b->x, b->y, attr, face);
     WWriteStr(b->x + n, b->y, b->shadowattr, kButtonShadowMark);
-    WWriteStr(b->x + 1, b->y + 1, b->shadowattr, std::string(size_t(n), kButtonShadow));
+    std::string under;
+    for (int i = 0; i < n; ++i) under += kButtonShadow;
+    WWriteStr(b->x + 1, b->y + 1, b->shadowattr, under);
   } else {
     WWriteStr(b->x + 1, b->y, attr, face);
     WWriteStr(b->x, b->y, b->shadowattr, " ");

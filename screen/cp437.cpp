@@ -1,5 +1,6 @@
-// Code page 437, the PC's character set, as UTF-8: what a screen cell's
-// byte looks like on a terminal, and whether the terminal can take UTF-8.
+// Code page 437, the PC's character set: the pictures of the control
+// characters, what a screen cell looks like on a terminal, and whether the
+// terminal can take UTF-8.
 #include "screen/cp437.h"
 
 #include <cctype>
@@ -63,26 +64,23 @@ bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
 
-void AppendCellGlyph(std::string& out, uint8_t byte, bool utf8) {
-  if (byte >= 0x20 && byte < 0x7F) {
-    out += char(byte);
+void AppendCellGlyph(std::string& out, const Cell& cell, bool utf8) {
+  char32_t ch = cell.ch;
+  if (ch >= 0x20 && ch < 0x7F && !cell.marks[0]) {
+    out += char(ch);
     return;
   }
+  if (ch < 0x20 || ch == 0x7F)
+    ch = ch == 0 ? U' ' : kCp437[ch];
+  else if (CharWidth(ch) < 0)
+    ch = 0xFFFD;  // never a C1 control or a code point the terminal lacks
   if (!utf8) {
-    out += byte == 0 ? ' ' : '?';
+    out.append(cell.wide() ? 2 : 1, ch < 0x80 ? char(ch) : '?');
     return;
   }
-  char32_t cp = kCp437[byte];
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
+  AppendUtf8(out, ch);
+  for (char32_t m : cell.marks)
+    if (m && CharWidth(m) == 0) AppendUtf8(out, m);
 }
 
 }  // namespace tumek

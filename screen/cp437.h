@@ -1,10 +1,12 @@
-// How a screen cell's byte is shown on the terminal: as its code page 437
-// glyph in a UTF-8 locale, otherwise printable ASCII only. Control bytes are
-// never sent as controls.
+// Code page 437, the PC's character set: the glyphs control characters are
+// shown with, and what is sent to the terminal for a screen cell. Control
+// characters are never sent as controls.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "screen/cells.h"
 
 namespace tumek {
 
@@ -14,9 +16,10 @@ bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang);
 
 char32_t Cp437ToUnicode(uint8_t byte);
 
-// Appends what the terminal is sent for one cell byte: printable ASCII as
-// itself; otherwise the CP437 glyph in UTF-8, or "?" without UTF-8 (a NUL
-// cell is blank either way).
-void AppendCellGlyph(std::string& out, uint8_t byte, bool utf8);
+// Appends what the terminal is sent for one cell: its character and marks
+// in UTF-8, a control character as its CP437 picture (NUL as a blank).
+// Without UTF-8: printable ASCII as itself, anything else as "?" in each of
+// its columns.
+void AppendCellGlyph(std::string& out, const Cell& cell, bool utf8);
 
 }  // namespace tumek

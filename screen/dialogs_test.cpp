@@ -84,8 +84,8 @@ TEST_F(Dialogs, SettingsDrawsLabelsAndBoxes) {
   EXPECT_EQ(Row(top + 2, left + 2, left + 23), "Hard Quoting      [x] ");
   EXPECT_EQ(Row(top + 13, left + 25, left + 44), "unused          [ ] ");
   // The face frames the text "  Ok  " in two more spaces each side.
-  EXPECT_EQ(Row(top + 15, left + 13, left + 23), "    Ok    \xDC");
-  EXPECT_EQ(Row(top + 16, left + 14, left + 23), std::string(10, '\xDF'));
+  EXPECT_EQ(Row(top + 15, left + 13, left + 23), "    Ok    ▄");
+  EXPECT_EQ(Row(top + 16, left + 14, left + 23), Repeat("▀", 10));
   WClose(w);
 }
 
@@ -93,7 +93,7 @@ TEST_F(Dialogs, ChoiceBoxGeometryAndResults) {
   std::string msg(40, 'm');
   Type(kEsc);
   Paint();
-  std::vector<uint8_t> before = scrnbuf;
+  std::vector<Cell> before = scrnbuf;
   // Look at the box while it waits: run it with a key pre-processor that
   // takes a picture at the first request.
   static std::string row_seen;
@@ -105,7 +105,7 @@ TEST_F(Dialogs, ChoiceBoxGeometryAndResults) {
   RegisterKeyProc(nullptr);
   // Width 48: columns 15 to 63, inside from 18; buttons at 15 and 24 of
   // the inside, on its row 2 (screen row 12).
-  EXPECT_EQ(row_seen, "   + Yes +\xDC   No  \xDC  ");
+  EXPECT_EQ(row_seen, "   + Yes +\u2584   No  \u2584  ");
   EXPECT_EQ(scrnbuf, before) << "the box leaves the screen as it found it";
 
   Type("\r");

@@ -23,7 +23,7 @@ std::string Shown(int code) {
   if (code < 32) return std::string("^") + char(code + 64);
   if (code == 127) return "^?";
   std::string glyph;
-  AppendCellGlyph(glyph, uint8_t(code), TTUtf8());
+  AppendCellGlyph(glyph, MakeCell(Cp437ToUnicode(uint8_t(code)), 0), TTUtf8());
   return glyph;
 }
 

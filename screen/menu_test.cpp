@@ -32,7 +32,7 @@ class PickLists : public ScreenTest {
       rows_seen.clear();
       attrs_seen.clear();
       for (int r = 0; r < 24; ++r) {
-        rows_seen.push_back(Row(r));
+        rows_seen.push_back(AsciiRow(r));
         attrs_seen.push_back(Attr(r, picture_col));
       }
     }

@@ -35,21 +35,33 @@ class ScreenTest : public ::testing::Test {
     SetTermIO(nullptr);
   }
 
-  // Row r of the character copy, columns from..to inclusive.
+  // Row r of the screen copy as UTF-8 text, columns from..to inclusive.
   static std::string Row(int r, int from = 0, int to = 79) {
+    return CellsText(&scrnbuf[size_t(r * term.cols + from)], size_t(to - from + 1));
+  }
+  // Row r with one byte per column: ASCII as itself, anything else "#".
+  static std::string AsciiRow(int r) {
     std::string s;
-    for (int c = from; c <= to; ++c) s += char(scrnbuf[size_t(r * term.cols + c)]);
+    for (int c = 0; c < term.cols; ++c) {
+      char32_t ch = scrnbuf[size_t(r * term.cols + c)].ch;
+      s += ch >= 0x20 && ch < 0x7F ? char(ch) : '#';
+    }
     return s;
   }
-  static int Attr(int r, int c) { return colbuf[size_t(r * term.cols + c)]; }
+  static int Attr(int r, int c) { return scrnbuf[size_t(r * term.cols + c)].attr; }
   // Fills the screen with a recognisable pattern so that restores show.
   static void Paint() {
     for (int r = 0; r < term.rows; ++r) {
       std::vector<Cell> cells;
       for (int c = 0; c < term.cols; ++c)
-        cells.push_back(MakeCell(uint8_t('a' + (r + c) % 26), uint8_t(0x10 + (c % 7))));
+        cells.push_back(MakeCell(char32_t('a' + (r + c) % 26), uint8_t(0x10 + (c % 7))));
       TTWriteStr(cells.data(), int(cells.size()), r, 0);
     }
+  }
+  static std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
   }
   // Types keys: the bytes a terminal would send.
   void Type(const std::string& bytes) { io.input += bytes; }

@@ -10,9 +10,8 @@
 
 namespace tumek {
 
-// Line-drawing characters of code page 437.
-const char Dbdr[7] = {'\xBA', '\xCD', '\xC9', '\xBB', '\xC8', '\xBC', '\0'};
-const char Sbdr[7] = {'\xB3', '\xC4', '\xDA', '\xBF', '\xC0', '\xD9', '\0'};
+const char32_t Dbdr[7] = U"\u2551\u2550\u2554\u2557\u255A\u255D";
+const char32_t Sbdr[7] = U"\u2502\u2500\u250C\u2510\u2514\u2518";
 const char FillChr = '*';
 
 WindowRec* CW = nullptr;
@@ -45,8 +44,8 @@ bool BelowInside(const WindowRec* w, int row) {
   return (w->flags & WND_NOFRAME) ? row > w->y2 : row >= w->y2;
 }
 
-void PutCell(int row, int col, char ch, int attr) {
-  Cell c = MakeCell(uint8_t(ch), uint8_t(attr));
+void PutCell(int row, int col, char32_t ch, int attr) {
+  Cell c = MakeCell(ch, uint8_t(attr));
   TTWriteStr(&c, 1, row, col);
 }
 
@@ -56,7 +55,11 @@ void DrawShadow(const WindowRec* w, int save_bottom) {
   auto darken = [&](int row, int col) {
     int r = row - w->y1, c = col - w->x1;
     if (r < 0 || r >= int(w->saved.size()) || c < 0 || c >= int(w->saved[size_t(r)].size())) return;
-    PutCell(row, col, char(w->saved[size_t(r)][size_t(c)] & 0xFF), 0x08);
+    Cell cell = w->saved[size_t(r)][size_t(c)];
+    // Half of a wide character cannot be darkened alone.
+    if (cell.wide() || cell.tail()) cell = MakeCell(' ', 0);
+    cell.attr = 0x08;
+    TTWriteStr(&cell, 1, row, col);
   };
   for (int row = w->y1 + 1; row <= save_bottom; ++row) {
     darken(row, w->x2 + 1);
@@ -65,7 +68,7 @@ void DrawShadow(const WindowRec* w, int save_bottom) {
   for (int col = w->x1 + 2; col <= w->x2 + 2; ++col) darken(save_bottom, col);
 }
 
-const char* FrameOf(const WindowRec* w) { return (w->flags & WND_SINGLE) ? Sbdr : Dbdr; }
+const char32_t* FrameOf(const WindowRec* w) { return (w->flags & WND_SINGLE) ? Sbdr : Dbdr; }
 
 }  // namespace
 
@@ -135,7 +138,7 @@ void WCurr(WindowRec* w) {
 
 WindowRec* Wtop() { return CW; }
 
-void WDrwBox(int x1, int y1, int x2, int y2, std::string_view frame, int attr, int inset) {
+void WDrwBox(int x1, int y1, int x2, int y2, std::u32string_view frame, int attr, int inset) {
   if (frame.size() < 6) return;
   int dx = inset ? 2 : 0, dy = inset ? 1 : 0;
   int left = x1 + dx, right = x2 - dx, top = y1 + dy, bottom = y2 - dy;
@@ -171,14 +174,14 @@ void WTitle(std::string_view text, int attr) {
     bool frameless = CW->flags & WND_NOFRAME;
     int from = frameless ? CW->x1 : CW->x1 + (inset ? 3 : 1);
     int to = frameless ? CW->x2 : CW->x2 - (inset ? 3 : 1);
-    char ch = frameless ? ' ' : FrameOf(CW)[kHorizontal];
+    char32_t ch = frameless ? U' ' : FrameOf(CW)[kHorizontal];
     int a = frameless ? CW->wattr : CW->battr;
     for (int col = from; col <= to; ++col) PutCell(row, col, ch, a);
     CW->title.reset();
   }
   CW->title = std::string(text);
   TTScolor(attr);
-  TTStrWr(text, row, CW->x1 + (CW->x2 - CW->x1 + 1) / 2 - int(text.size()) / 2);
+  TTStrWr(text, row, CW->x1 + (CW->x2 - CW->x1 + 1) / 2 - TextWidth(text) / 2);
 }
 
 int WWriteStr(int x, int y, int attr, std::string_view text) {
@@ -187,7 +190,7 @@ int WWriteStr(int x, int y, int attr, std::string_view text) {
   int col = CW->x1 + o.dx + x, row = CW->y1 + o.dy + y;
   int limit = RightLimit(CW);
   if (BelowInside(CW, row) || col > limit) return 0;
-  if (col + int(text.size()) - 1 > limit) text = text.substr(0, size_t(limit - col + 1));
+  if (col + TextWidth(text) - 1 > limit) text = text.substr(0, TextFit(text, limit - col + 1));
   TTScolor(attr);
   TTStrWr(text, row, col);
   return 1;
@@ -195,7 +198,7 @@ int WWriteStr(int x, int y, int attr, std::string_view text) {
 
 void WPutsCen(int y, int attr, std::string_view text) {
   if (!CW) return;
-  int len = int(text.size());
+  int len = TextWidth(text);
   int x = 0;
   if (len <= WndWidth()) x = (CW->x2 - CW->x1 + 1) / 2 - len / 2 - InnerOffsets(CW).dx;
   WWriteStr(x, y, attr, text);
@@ -210,14 +213,11 @@ int WPrintf(int x, int y, int attr, const char* format, ...) {
   if (!CW) return 0;
   std::string_view text(buf);
   WWriteStr(x, y, attr, text);
-  return int(text.size());
+  return TextWidth(text);
 }
 
 void WPutsn(int x, int y, int width, int attr, std::string_view text) {
-  width = std::clamp(width, 0, 254);
-  std::string field(text.substr(0, size_t(width)));
-  field.resize(size_t(width), ' ');
-  WWriteStr(x, y, attr, field);
+  WWriteStr(x, y, attr, TextField(text, std::clamp(width, 0, 254)));
 }
 
 void WFillField(int x, int y, int n, int ch, int attr) {
@@ -250,10 +250,10 @@ void Wgotoxy(int x, int y) {
   TTgotoxy(CW->y1 + o.dy + y, CW->x1 + o.dx + x);
 }
 
-void WPutc(int ch, int attr) {
+void WPutc(char32_t ch, int attr) {
   if (!CW) return;
   TTScolor(attr);
-  TTPutChr(MakeCell(uint8_t(ch), uint8_t(attr)));
+  TTPutChr(MakeCell(ch, uint8_t(attr)));
 }
 
 void WndGetRel(int col, int row, int* x, int* y) {
@@ -358,8 +358,7 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
     f.RewriteTail(false);
   } else {
     f.text += c;
-    Wgotoxy(f.x + f.pos, f.y);
-    WPutc(uint8_t(c), f.attr);
+    WWriteStr(f.x + f.pos, f.y, f.attr, std::string(1, c));
   }
   ++f.pos;
   return Step::kGoOn;

@@ -35,10 +35,10 @@ struct WindowRec {
   std::vector<std::vector<Cell>> saved;  // one row per row of the saved area
 };
 
-// Frame strings: vertical, horizontal, top-left, top-right, bottom-left,
-// bottom-right, as CP437 line-drawing bytes.
-extern const char Dbdr[7];
-extern const char Sbdr[7];
+// Frame characters: vertical, horizontal, top-left, top-right, bottom-left,
+// bottom-right.
+extern const char32_t Dbdr[7];
+extern const char32_t Sbdr[7];
 extern const char FillChr;
 
 extern WindowRec* CW;
@@ -49,7 +49,7 @@ WindowRec* WPopUp(int width, int height, int flags, int battr, int wattr);
 int WClose(WindowRec* w);
 void WCurr(WindowRec* w);
 WindowRec* Wtop();
-void WDrwBox(int x1, int y1, int x2, int y2, std::string_view frame, int attr, int inset);
+void WDrwBox(int x1, int y1, int x2, int y2, std::u32string_view frame, int attr, int inset);
 void WBox(int x1, int y1, int x2, int y2, int attr, int style);
 void WTitle(std::string_view text, int attr);
 int WWriteStr(int x, int y, int attr, std::string_view text);
@@ -61,7 +61,7 @@ void WClear(int x1, int y1, int x2, int y2, int attr);
 void WClearLine(int y, int attr);
 void WScroll(int x1, int y1, int x2, int y2, int up);
 void Wgotoxy(int x, int y);
-void WPutc(int ch, int attr);
+void WPutc(char32_t ch, int attr);
 void WndGetRel(int col, int row, int* x, int* y);
 int WndWidth();
 int CheckMousePos(int x1, int y1, int x2, int y2);

@@ -27,9 +27,9 @@ TEST_F(Windows, PopUpRectangleAndSavedArea) {
   ASSERT_EQ(w->saved.size(), 8u);  // rows 8 to 15
   EXPECT_EQ(w->saved[0].size(), 45u);  // columns 18 to 62
   // Frame in single line-drawing characters, shadow in dark grey.
-  EXPECT_EQ(Row(8, 18, 20), "\xDA\xC4\xC4");
-  EXPECT_EQ(Row(14, 60, 60), "\xD9");
-  EXPECT_EQ(Row(11, 18, 18), "\xB3");
+  EXPECT_EQ(Row(8, 18, 20), "┌──");
+  EXPECT_EQ(Row(14, 60, 60), "┘");
+  EXPECT_EQ(Row(11, 18, 18), "│");
   EXPECT_EQ(Attr(9, 61), 0x08);
   EXPECT_EQ(Attr(15, 20), 0x08);
   EXPECT_EQ(Attr(15, 19), 0x10 + 19 % 7) << "the shadow starts two columns in";
@@ -38,7 +38,7 @@ TEST_F(Windows, PopUpRectangleAndSavedArea) {
 
 TEST_F(Windows, CloseRestoresScreenExactly) {
   Paint();
-  std::vector<uint8_t> chars = scrnbuf, attrs = colbuf;
+  std::vector<Cell> cells = scrnbuf;
   WindowRec* outer = WndOpen(5, 3, 40, 12, WND_SHADOW, 0x1F, 0x17);
   WTitle(" T ", 0x1E);
   WindowRec* inner = WPopUp(20, 4, WND_INSET | WND_SHADOW, 0x70, 0x70);
@@ -47,17 +47,16 @@ TEST_F(Windows, CloseRestoresScreenExactly) {
   WCurr(outer);
   WClose(nullptr);
   EXPECT_EQ(Wtop(), nullptr);
-  EXPECT_EQ(scrnbuf, chars);
-  EXPECT_EQ(colbuf, attrs);
+  EXPECT_EQ(scrnbuf, cells);
 }
 
 TEST_F(Windows, WriteStrIsCutAtTheFrame) {
   WndOpen(10, 2, 50, 8, WND_SINGLE, 0x07, 0x07);
   WWriteStr(0, 0, 0x07, std::string(100, 'x'));
-  EXPECT_EQ(Row(3, 10, 50), "\xB3" + std::string(39, 'x') + "\xB3");
+  EXPECT_EQ(Row(3, 10, 50), "│" + std::string(39, 'x') + "│");
   // The frame row and below are not written.
   WWriteStr(0, 5, 0x07, "no");
-  EXPECT_EQ(Row(8, 11, 12), "\xC4\xC4");
+  EXPECT_EQ(Row(8, 11, 12), "──");
   // Without a frame the last row and column are the window's own.
   WndOpen(0, 20, 9, 21, WND_NOFRAME, 0, 0x07);
   WWriteStr(8, 1, 0x07, "abc");
@@ -82,7 +81,7 @@ TEST_F(Windows, InsetOffsetsAndWidth) {
   EXPECT_EQ(WndWidth(), 24);
   WWriteStr(0, 0, 0x07, "q");
   EXPECT_EQ(Row(7, 13, 13), "q");
-  EXPECT_EQ(Row(6, 12, 12), "\xC9");  // frame two columns and one row in
+  EXPECT_EQ(Row(6, 12, 12), "╔");  // frame two columns and one row in
   int x, y;
   WndGetRel(13, 7, &x, &y);
   EXPECT_EQ(x, 0);
@@ -95,7 +94,7 @@ TEST_F(Windows, NewTitleErasesTheOldOne) {
   WTitle(" A long title ", 0x07);
   EXPECT_EQ(Row(2, 23, 36), " A long title ");  // 10 + 41/2 - 14/2
   WTitle(" B ", 0x07);
-  EXPECT_EQ(Row(2, 11, 49), std::string(18, '\xCD') + " B " + std::string(18, '\xCD'));
+  EXPECT_EQ(Row(2, 11, 49), Repeat("═", 18) + " B " + Repeat("═", 18));
 }
 
 struct LineEdit : Windows {
