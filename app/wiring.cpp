@@ -3,6 +3,7 @@
 #include "app/seams.h"
 #include "compose/compose.h"
 #include "compose/header_form.h"
+#include "compose/maintmsg.h"
 #include "compose/name_lookup.h"
 #include "config/settings.h"
 #include "editor/editor.h"
@@ -39,6 +40,8 @@ void install_compose_seams() {
   reader_seams.followup = [] { reply_msg(switch_vars.replyfollow_mode); };
   reader_seams.replyextra = [] { reply_msg(switch_vars.replyextra_mode); };
   reader_seams.change = change_msg;
+  reader_seams.deletemsg = deletemsg;
+  reader_seams.movemsg = movemsg;
   reader_seams.EditHeader = [] { return message ? EditHeader(*message) : 27; };
   editor_seams.EditHeader = EditHeader;
   editor_seams.ShowMsgHeader = [](const MessageRecord& msg) { ShowMsgHeader(&msg); };

@@ -52,13 +52,6 @@ class Compose : public ComposeTest {
     compose_editor = run_editor;
     ComposeTest::TearDown();
   }
-  // Enters the area and reads message `n` as the reader would.
-  void read(int area, uint32_t n) {
-    enter(area);
-    CurArea().curr_msg = n;
-    message = readmsg(n);
-    ASSERT_TRUE(message);
-  }
 };
 
 const std::string kFromJoe =

@@ -16,6 +16,7 @@
 #include "msgbase/msgrec.h"
 #include "msgbase/test_support.h"
 #include "msgtext/ask.h"
+#include "msgtext/readmail.h"
 #include "msgtext/writemail.h"
 #include "reader/area_switch.h"
 #include "reader/display.h"
@@ -129,6 +130,13 @@ class ComposeTest : public testing::ScreenTest {
   }
 
   void enter(int area) { set_area(area); }
+  // Enters the area and reads message `n` as the reader would.
+  void read(int area, uint32_t n) {
+    enter(area);
+    CurArea().curr_msg = n;
+    message = readmsg(n);
+    ASSERT_TRUE(message);
+  }
   std::string area_dir(int area) const { return *arealist[static_cast<size_t>(area)].path; }
   void put(int area, unsigned n, const std::string& bytes) {
     write_file(area_dir(area) + "/" + std::to_string(n) + ".msg", bytes);

@@ -1,0 +1,324 @@
+// Moving, copying, redirecting and forwarding between Fido areas and a
+// Hudson board, with the areas picked and the header form typed on a fake
+// terminal; the files each base leaves are checked byte for byte.
+#include "compose/maintmsg.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "compose/attrib_window.h"
+#include "compose/compose_test_support.h"
+#include "core/date.h"
+#include "msgbase/quick.h"
+#include "msgtext/readmail.h"
+#include "msgtext/template.h"
+
+namespace tumek {
+namespace {
+
+namespace fs = std::filesystem;
+using compose_test::ComposeTest;
+using compose_test::fido_message;
+using compose_test::kEcho1;
+using compose_test::kEcho2;
+using compose_test::Stored;
+using testing_support::le16;
+using testing_support::read_file;
+using testing_support::write_file;
+
+constexpr int kBoard = 4;  // the Hudson board, below ECHO2 in the picker
+const std::string kDown = "\x1b[B", kUp = "\x1b[A";
+
+const std::string kTossed =
+    "\x01MSGID: 2:201/330 12345678\r\x01REPLY: 2:201/330 0000aaaa\rHello all.\rSecond line.\r"
+    "\r--- Tosser\r * Origin: Far away (2:201/330)\rSEEN-BY: 201/330 250/100\r\x01PATH: 201/330\r";
+
+// What the writer stores of kTossed in an echomail area of 2:250/100: a
+// MSGID of our own (its serial masked, see masked()), the REPLY value, our
+// trailer.
+const std::string kCopiedText =
+    "\x01MSGID: 2:250/100 ########\r\x01REPLY: 2:201/330 0000aaaa\rHello all.\rSecond line.\r"
+    "\r--- Tumek/UNX 4.00\r * Origin: Test origin (2:250/100)\r";
+
+std::string pascal(const std::string& text, size_t width) {
+  std::string f(1, static_cast<char>(text.size()));
+  f += text;
+  f.resize(width, '\0');
+  return f;
+}
+
+// The bytes with the serial of our MSGID lines masked.
+std::string masked(std::string bytes) {
+  const std::string ours = "\x01MSGID: 2:250/100 ";
+  for (size_t at = bytes.find(ours); at != std::string::npos; at = bytes.find(ours, at + 1)) {
+    bytes.replace(at + ours.size(), 8, "########");
+  }
+  return bytes;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> reports;
+
+class Maintenance : public ComposeTest {
+ protected:
+  void SetUp() override {
+    ComposeTest::SetUp();
+    hudson_ = (root_ / "hudson").string();
+    fs::create_directories(hudson_);
+    write_file(hudson_ + "/msginfo.bbs", std::string(kHudsonInfoSize, '\0'));
+    for (const char* name : {"msgidx.bbs", "msghdr.bbs", "msgtxt.bbs", "msgtoidx.bbs"}) write_file(hudson_ + "/" + name, "");
+    string_vars.quickbbs_path = hudson_;
+    MsgArea board;
+    board.tag = "BOARD";
+    board.description = "BOARD";
+    board.base_kind = BASE_HUDSON;
+    board.board = 1;
+    board.area_flags = AREA_ECHOMAIL;
+    board.addr = arealist[0].addr;
+    arealist.push_back(board);
+    switch_vars.area_count = static_cast<int32_t>(arealist.size());
+    reports.clear();
+    // Every question is recorded; "Could not write message!" is given up.
+    ask_choice = [](std::string_view, std::string_view text, const std::vector<std::string>&) {
+      reports.emplace_back(text);
+      return 1;
+    };
+  }
+  void TearDown() override {
+    QuickCloseFiles();
+    ComposeTest::TearDown();
+  }
+  std::string hudson(const char* name) const { return read_file(hudson_ + "/" + name); }
+
+  std::string hudson_;
+};
+
+TEST_F(Maintenance, MoveToAHudsonBoardAndCopyBack) {
+  put(kEcho1, 2, fido_message("Joe Sender", "All", "Moving day", kTossed));
+  put(kEcho1, 3, fido_message("Eve Other", "All", "Stays", "Unrelated.\r"));
+  const std::string third = read_file(area_dir(kEcho1) + "/3.msg");
+  read(kEcho1, 1);
+  Type(kDown + kDown + "\r");
+  move_msg();
+
+  EXPECT_EQ(numbers(kEcho1), (std::vector<unsigned>{3}));
+  EXPECT_EQ(read_file(area_dir(kEcho1) + "/3.msg"), third);
+  EXPECT_EQ(switch_vars.current_area, kEcho1);
+  EXPECT_EQ(CurArea().msg_count, 1u);
+  EXPECT_EQ(CurArea().curr_msg, 1u);
+  EXPECT_TRUE(reports.empty());
+
+  std::string info = le16(0) + le16(1) + le16(1) + le16(1);
+  info.resize(kHudsonInfoSize, '\0');
+  EXPECT_EQ(hudson("msginfo.bbs"), info);
+  EXPECT_EQ(hudson("msgidx.bbs"), le16(1) + "\x01");
+  EXPECT_EQ(hudson("msgtoidx.bbs"), pascal("All", 36));
+  const std::string header = le16(1) + le16(0) + le16(0) + le16(0) + le16(0) + le16(1) + le16(250) + le16(100) +
+                             le16(250) + le16(100) + "\x02\x02" + le16(0) + std::string(1, QA_LOCAL | QA_ECHO_OUT) +
+                             std::string(1, '\0') + "\x01" + pascal("02:34", 6) + pascal("01-01-96", 9) +
+                             pascal("All", 36) + pascal("Joe Sender", 36) + pascal("Moving day", 73);
+  EXPECT_EQ(hudson("msghdr.bbs"), header);
+  EXPECT_EQ(masked(hudson("msgtxt.bbs")), pascal(kCopiedText, kHudsonBlockSize));
+
+  const std::string board_files = hudson("msginfo.bbs") + hudson("msgidx.bbs") + hudson("msghdr.bbs") +
+                                  hudson("msgtxt.bbs") + hudson("msgtoidx.bbs");
+  read(kBoard, 1);
+  Type(kUp + kUp + "\r");
+  copy_msg();
+  EXPECT_EQ(numbers(kEcho1), (std::vector<unsigned>{3, 4}));
+  std::string copy = fido_message("Joe Sender", "All", "Moving day", kCopiedText, 100, 250);
+  copy.replace(144, 20, std::string("01 Jan 96  02:34:00") + '\0');
+  DosStamp stamp;
+  timet_to_char(parsedate("01 Jan 96  02:34:00"), stamp);
+  copy.replace(176, 4, std::string(stamp.begin(), stamp.end()));
+  copy.replace(186, 2, le16(ATTR_LOCAL));
+  EXPECT_EQ(masked(read_file(area_dir(kEcho1) + "/4.msg")), copy);
+  EXPECT_EQ(hudson("msginfo.bbs") + hudson("msgidx.bbs") + hudson("msghdr.bbs") + hudson("msgtxt.bbs") +
+                hudson("msgtoidx.bbs"),
+            board_files);
+  EXPECT_EQ(switch_vars.current_area, kBoard);
+  EXPECT_TRUE(reports.empty());
+
+  // The tosser scans the Fido area and sends the copy on.
+  if (!testing_support::have_tosser()) GTEST_SKIP() << "crashmail is not installed";
+  const std::string cm = (root_ / "cm").string();
+  for (const char* d : {"in", "out", "tmp"}) fs::create_directories(cm + "/" + d);
+  std::ofstream(cm + "/prefs") << "SYSOP \"Test Sysop\"\nLOGFILE \"" << cm << "/log\"\nLOGLEVEL 1\n"
+                               << "INBOUND \"" << cm << "/in\"\nOUTBOUND \"" << cm << "/out\"\n"
+                               << "TEMPDIR \"" << cm << "/tmp\"\nCREATEPKTDIR \"" << cm << "/tmp\"\n"
+                               << "PACKETDIR \"" << cm << "/out\"\nSTATSFILE \"" << cm << "/stats\"\n"
+                               << "MSG_HIGHWATER\nAKA 2:250/100.0\nDOMAIN \"fidonet\"\nNODE 2:250/200.0 \"\" \"\"\n"
+                               << "NETMAIL \"NETMAIL\" 2:250/100.0 MSG \"" << area_dir(compose_test::kNetmail)
+                               << "\"\nAREA \"TEST.ECHO\" 2:250/100.0 MSG \"" << area_dir(kEcho1)
+                               << "\"\nEXPORT 2:250/200\n";
+  set_area(compose_test::kLocal);  // the reader leaves ECHO1 alone while the tosser works
+  testing_support::run_quietly("crashmail SETTINGS " + cm + "/prefs SCAN");
+  EXPECT_NE(stored(kEcho1, 4).attrib & ATTR_SENT, 0u);
+  EXPECT_EQ(stored(kEcho1, 3).attrib & ATTR_SENT, 0u);  // tossed in, not ours to send
+  testing_support::run_quietly("grep -rqa 'Hello all.' " + cm + "/out");
+}
+
+// A directory nothing can be created in while the object lives.
+class ClosedDirectory {
+ public:
+  explicit ClosedDirectory(const std::string& dir) : dir_(dir), immutable_(dir) {
+    if (geteuid() != 0) works_ = chmod(dir.c_str(), 0500) == 0;
+    else works_ = immutable_.works();
+  }
+  ~ClosedDirectory() {
+    if (geteuid() != 0) chmod(dir_.c_str(), 0700);
+  }
+  bool works() const { return works_; }
+
+ private:
+  std::string dir_;
+  testing_support::Immutable immutable_;
+  bool works_ = false;
+};
+
+TEST_F(Maintenance, MoveWhoseCopyFailsKeepsTheOriginal) {
+  put(kEcho1, 2, fido_message("Joe Sender", "All", "Moving day", kTossed));
+  const std::string original = read_file(area_dir(kEcho1) + "/2.msg");
+  read(kEcho1, 1);
+  {
+    ClosedDirectory closed(area_dir(kEcho2));
+    if (!closed.works()) GTEST_SKIP() << "cannot close a directory here";
+    // The picker, then Ok to the box that says the last-read position of
+    // ECHO2 cannot be saved either.
+    Type(kDown + "\r" + "\r");
+    move_msg();
+  }
+  EXPECT_EQ(numbers(kEcho2), std::vector<unsigned>{});
+  EXPECT_EQ(read_file(area_dir(kEcho1) + "/2.msg"), original);
+  EXPECT_EQ(reports, (std::vector<std::string>{"Could not write message!",
+                                               "The copy could not be stored; the message was not moved"}));
+  EXPECT_EQ(switch_vars.current_area, kEcho1);
+  EXPECT_EQ(CurArea().msg_count, 1u);
+}
+
+TEST_F(Maintenance, MoveWhoseDeleteFailsKeepsBothAndSaysSo) {
+  put(kEcho1, 2, fido_message("Joe Sender", "All", "Moving day", kTossed));
+  const std::string original = read_file(area_dir(kEcho1) + "/2.msg");
+  read(kEcho1, 1);
+  {
+    testing_support::Immutable locked(area_dir(kEcho1) + "/2.msg");
+    if (!locked.works()) GTEST_SKIP() << "needs root for the immutable flag";
+    Type(kDown + "\r");
+    move_msg();
+  }
+  EXPECT_EQ(read_file(area_dir(kEcho1) + "/2.msg"), original);
+  ASSERT_EQ(numbers(kEcho2), std::vector<unsigned>{2});
+  EXPECT_EQ(masked(stored(kEcho2, 2).text), kCopiedText);
+  EXPECT_EQ(reports, std::vector<std::string>{"Message copied, but the original could not be deleted"});
+  EXPECT_EQ(CurArea().msg_count, 1u);
+}
+
+TEST_F(Maintenance, DeleteCommandReportsAFailure) {
+  put(kEcho1, 2, fido_message("Joe Sender", "All", "One", "One.\r"));
+  put(kEcho1, 3, fido_message("Joe Sender", "All", "Two", "Two.\r"));
+  read(kEcho1, 1);
+  {
+    testing_support::Undeletable locked(area_dir(kEcho1) + "/2.msg");
+    if (!locked.works()) GTEST_SKIP() << "cannot make a file undeletable here";
+    deletemsg();
+  }
+  EXPECT_EQ(reports, std::vector<std::string>{"Could not delete the message; it stays in the area"});
+  EXPECT_EQ(numbers(kEcho1), (std::vector<unsigned>{2, 3}));
+  deletemsg();  // the reader's message was dropped: it is read again first
+  EXPECT_EQ(numbers(kEcho1), std::vector<unsigned>{3});
+  EXPECT_EQ(CurArea().curr_msg, 1u);
+}
+
+class SendingOn : public Maintenance {
+ protected:
+  void SetUp() override {
+    Maintenance::SetUp();
+    const std::string tpl = dir_.file("forward.tpl");
+    write_file(tpl,
+               "@f* Forwarded by %fna (%fad)\n@f* Originally from %ofn (%ooa) to %otn in %oeh\n"
+               "@r* Redirected by %una\n@nNever in a forward or redirect\n@m\n");
+    templates = {tpl};
+    put(kEcho1, 2, fido_message("Joe Sender", "All", "News", kTossed));
+  }
+};
+
+TEST_F(SendingOn, ForwardIsANewMessageFromTheUserWithTheForwardedLines) {
+  read(kEcho1, 1);
+  Type(kDown + "\r" + "Bob Example\r\r\r");  // ECHO2; To name, subject, attributes
+  forward_msg();
+  ASSERT_EQ(numbers(kEcho2), std::vector<unsigned>{2});
+  const Stored s = stored(kEcho2, 2);
+  EXPECT_EQ(s.from, "Ann Reader");
+  EXPECT_EQ(s.to, "Bob Example");
+  EXPECT_EQ(s.subject, "News");
+  EXPECT_EQ(s.orig_net, 250u);
+  EXPECT_EQ(s.orig_node, 100u);
+  EXPECT_EQ(s.attrib, ATTR_LOCAL);
+  EXPECT_TRUE(contains(s.text, "\r* Forwarded by Ann Reader (2:250/100)\r"
+                               "* Originally from Joe Sender (2:201/330) to All in ECHO1\r"
+                               "Hello all.\rSecond line.\r"));
+  EXPECT_FALSE(contains(s.text, "Never"));
+  EXPECT_FALSE(contains(s.text, "12345678"));  // a MSGID of its own
+  EXPECT_TRUE(contains(s.text, "\x01MSGID: 2:250/100 "));
+  EXPECT_FALSE(contains(s.text, "REPLY"));  // another echo
+  EXPECT_TRUE(contains(s.text, " * Origin: Test origin (2:250/100)\r"));
+  EXPECT_FALSE(contains(s.text, "Far away"));
+  EXPECT_EQ(numbers(kEcho1), std::vector<unsigned>{2});  // the original stays
+  EXPECT_EQ(switch_vars.current_area, kEcho1);
+  EXPECT_EQ(CurArea().curr_msg, 1u);
+}
+
+TEST_F(SendingOn, ForwardInTheSameEchoKeepsTheReplyValue) {
+  read(kEcho1, 1);
+  Type("\rBob Example\r\r\r");
+  forward_msg();
+  ASSERT_EQ(numbers(kEcho1), (std::vector<unsigned>{2, 3}));
+  EXPECT_TRUE(contains(stored(kEcho1, 3).text, "\x01REPLY: 2:201/330 0000aaaa\r"));
+}
+
+TEST_F(SendingOn, RedirectKeepsTheFirstSender) {
+  read(kEcho1, 1);
+  Type(kDown + "\r" + "Carl Next\r\r\r");
+  redirect_msg();
+  ASSERT_EQ(numbers(kEcho2), std::vector<unsigned>{2});
+  const Stored s = stored(kEcho2, 2);
+  EXPECT_EQ(s.from, "Joe Sender");
+  EXPECT_EQ(s.to, "Carl Next");
+  EXPECT_EQ(s.orig_net, 201u);
+  EXPECT_EQ(s.orig_node, 330u);
+  EXPECT_TRUE(contains(s.text, "\r* Redirected by Ann Reader\rHello all.\rSecond line.\r"));
+  EXPECT_FALSE(contains(s.text, "Forwarded"));
+  EXPECT_FALSE(contains(s.text, "12345678"));
+  EXPECT_FALSE(contains(s.text, "REPLY"));
+}
+
+TEST_F(SendingOn, CancelledFormOrPickerStoresNothing) {
+  read(kEcho1, 1);
+  Type(kDown + "\r" + "\x1b");  // Esc in the form; Confirm is off, so it cancels
+  forward_msg();
+  message = readmsg(1);
+  Type("\x1b");  // Esc in the picker
+  redirect_msg();
+  EXPECT_EQ(numbers(kEcho2), std::vector<unsigned>{});
+  EXPECT_EQ(numbers(kEcho1), std::vector<unsigned>{2});
+  EXPECT_EQ(switch_vars.current_area, kEcho1);
+}
+
+TEST_F(Maintenance, AttributeWindowTogglesUntilAnEndKey) {
+  MessageRecord msg;
+  msg.attrib = ATTR_IN_TRANSIT | ATTR_LOCAL;
+  Type("pKx" + kUp);
+  EXPECT_EQ(ChangeAttrib(msg), 0x4800);
+  EXPECT_EQ(msg.attrib, ATTR_IN_TRANSIT | ATTR_LOCAL | ATTR_PRIVATE | ATTR_KILL_SENT);
+  EXPECT_TRUE(contains(io.output, " Message Attributes "));
+  EXPECT_TRUE(contains(io.output, "Local               <Alt-L>   Zap all attribs     <Alt-Z>"));
+  Type("z\r");
+  EXPECT_EQ(ChangeAttrib(msg), 13);
+  EXPECT_EQ(msg.attrib, ATTR_IN_TRANSIT);
+  for (int row = 0; row < 24; ++row) EXPECT_FALSE(contains(Row(row), "Message Attributes")) << row;
+}
+
+}  // namespace
+}  // namespace tumek
