@@ -12,8 +12,11 @@
 #include "lookup/vsevops.h"
 #include "msgtext/ask.h"
 #include "reader/display.h"
+#include "reader/hexdump.h"
+#include "reader/identity.h"
 #include "reader/reader_loop.h"
 #include "reader/seams.h"
+#include "reader/uudecode.h"
 #include "screen/dialogs.h"
 
 namespace tumek {
@@ -59,6 +62,17 @@ void install_lookup_seams() {
   lookup_system_name = v7lookupsystem;
 }
 
+// The small utilities: identity menus, settings, help, uudecode, hex dump.
+void install_utility_seams() {
+  reader_seams.set_switch = set_switch;
+  reader_seams.change_curr_addr = change_curr_addr;
+  reader_seams.change_username = change_username;
+  reader_seams.change_nodelist = change_nodelist;
+  reader_seams.show_help = show_help;
+  reader_seams.uudecode = uudecode_msg;
+  reader_seams.hex_dump = hex_dump_msg;
+}
+
 }  // namespace
 
 void install_reader_seams() {
@@ -78,6 +92,7 @@ void install_reader_seams() {
   ask_choice = ask_with_choice_box;
   install_compose_seams();
   install_lookup_seams();
+  install_utility_seams();
 }
 
 }  // namespace tumek

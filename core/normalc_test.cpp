@@ -76,5 +76,27 @@ TEST_F(NormalizeModes, HandleRotFollowsTheMode) {
   EXPECT_EQ(handle_rot('a'), 'a');
 }
 
+TEST_F(NormalizeModes, RotatingTwiceGivesEveryByteBack) {
+  for (int mode : {1, 2}) {
+    rot13 = mode;
+    for (int c = 0; c < 256; ++c) {
+      const char b = static_cast<char>(c);
+      ASSERT_EQ(handle_rot(handle_rot(b)), b) << "mode " << mode << " byte " << c;
+    }
+  }
+  // Reading a message rotates its text the same way.
+  std::string text = "Hello, World!";
+  rot13 = 1;
+  normalize(text);
+  EXPECT_EQ(text, "Uryyb, Jbeyq!");
+  normalize(text);
+  EXPECT_EQ(text, "Hello, World!");
+  rot13 = 2;
+  text = "P! ~";
+  normalize(text);
+  EXPECT_EQ(text, "!P O");
+  rot13 = 0;
+}
+
 }  // namespace
 }  // namespace tumek
