@@ -217,19 +217,20 @@ std::string user_list(const std::vector<ListedNode>& nodes) {
     name_width = std::max(name_width, rows.back().first.size());
     address_width = std::max(address_width, rows.back().second.size());
   }
-  std::vector<std::string> lines;
+  // Each line beside its lower-case form, made once rather than at every
+  // comparison of the sort.
+  std::vector<std::pair<std::string, std::string>> lines;
   for (auto& [name, address] : rows) {
     std::string line = name;
     line.resize(name_width, ' ');
     line += ' ' + address;
     line.resize(name_width + 1 + address_width, ' ');
-    lines.push_back(line + '\n');
+    line += '\n';
+    lines.emplace_back(to_lower(line), std::move(line));
   }
-  std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-    return to_lower(a) < to_lower(b);
-  });
+  std::sort(lines.begin(), lines.end());
   std::string out;
-  for (const std::string& line : lines) out += line;
+  for (const auto& line : lines) out += line.second;
   return out;
 }
 
