@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/normalc.h"
 #include "reader/screen_api.h"
 
 namespace tumek {
@@ -48,6 +49,10 @@ std::string hex_dump_text(std::string_view bytes) {
 std::string message_bytes(const TextLine* text) {
   std::string bytes;
   for (; text != nullptr; text = text->next) bytes += text->text;
+  // Both rotations are their own inverse.
+  if (rot13 != 0) {
+    for (char& c : bytes) c = handle_rot(c);
+  }
   return bytes;
 }
 

@@ -15,7 +15,8 @@ namespace tumek {
 // what is not printable).
 std::string hex_dump_text(std::string_view bytes);
 
-// The bytes of all text lines, one after the other.
+// The bytes of all text lines, one after the other, as stored: a rotation
+// the reader shows the text in is undone.
 std::string message_bytes(const TextLine* text);
 
 // The reader's command: asks for a file name and writes the dump of the

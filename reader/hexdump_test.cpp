@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/normalc.h"
+
 namespace tumek {
 namespace {
 
@@ -18,6 +20,14 @@ TEST(HexDump, BytesOfAllLinesWithNothingBetween) {
   TextLine first{"one ", 0, nullptr, &second};
   EXPECT_EQ(message_bytes(&first), "one two\n");
   EXPECT_EQ(message_bytes(nullptr), "");
+  // Text read under ROT13 or ROT47 is dumped as stored.
+  TextLine rotated{"bar gjb\n", 0, nullptr, nullptr};
+  rot13 = 1;
+  EXPECT_EQ(message_bytes(&rotated), "one two\n");
+  rotated.text = "@?6 EH@\n";
+  rot13 = 2;
+  EXPECT_EQ(message_bytes(&rotated), "one two\n");
+  rot13 = 0;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/normalc.h"
 #include "msgbase/fileio.h"
 #include "reader/screen_api.h"
 
@@ -20,13 +21,14 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 unsigned sixbits(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - 32) & 63; }
 
-// Calls `fn` with each line of the text as it was before reflow: lines
-// without a line end continue on the next one.
+// Calls `fn` with each line of the text as it is stored: lines without a
+// line end continue on the next one (reflow cut them), and a rotation of the
+// display is undone (both rotations are their own inverse).
 template <typename Fn>
 void for_each_paragraph_line(const TextLine* line, Fn&& fn) {
   std::string joined;
   for (; line != nullptr; line = line->next) {
-    joined += line->text;
+    for (char c : line->text) joined += rot13 != 0 ? handle_rot(c) : c;
     if (!joined.empty() && joined.back() == '\n') {
       joined.pop_back();
       if (!fn(std::string_view(joined))) return;

@@ -49,7 +49,7 @@ struct UuFile {
 };
 
 // The first encoded file in the text lines (a line cut by reflow is joined
-// again): its begin line and its bytes up to the end line, the first line
+// again, a rotation the reader shows the text in is undone): its begin line and its bytes up to the end line, the first line
 // that holds no bytes, or the end of the text. nullopt without a begin line.
 std::optional<UuFile> find_uu_file(const TextLine* text);
 

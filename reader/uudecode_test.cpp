@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/normalc.h"
 #include "msgbase/test_support.h"
 
 namespace tumek {
@@ -104,6 +105,14 @@ TEST(Uudecode, FindsTheFileInTheTextAndStopsAtItsEnd) {
   // A data line cut in two by reflow is joined again; "end" ends the data.
   Text cut({"begin 644 x\n", "$0V%", "T<P``\n", "end\n", "#0V%T\n"});
   EXPECT_EQ(find_uu_file(cut.first)->data, "Cats");
+
+  // Read under ROT13: decoded as stored.
+  Text rotated({"ortva 644 k\n", "$0I%G<C``\n", "`\n", "raq\n"});
+  rot13 = 1;
+  const auto r = find_uu_file(rotated.first);
+  rot13 = 0;
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->data, "Cats");
 
   Text none({"no file here\n", "begin? no\n"});
   EXPECT_FALSE(find_uu_file(none.first));
