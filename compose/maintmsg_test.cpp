@@ -294,6 +294,19 @@ TEST_F(SendingOn, RedirectKeepsTheFirstSender) {
   EXPECT_FALSE(contains(s.text, "REPLY"));
 }
 
+TEST_F(SendingOn, EscAndNoToCancelStoresWithoutReturningToTheForm) {
+  switch_vars.Confirm = 1;
+  read(kEcho1, 1);
+  // Esc in the subject (the Escape that begins Down ends it at once), Down
+  // to No in "Cancel?".
+  Type(kDown + "\r" + "Bob Example\r" + "\x1b" + kDown + "\r");
+  forward_msg();
+  ASSERT_EQ(numbers(kEcho2), std::vector<unsigned>{2});
+  EXPECT_EQ(stored(kEcho2, 2).to, "Bob Example");
+  EXPECT_TRUE(contains(stored(kEcho2, 2).text, "\r* Forwarded by Ann Reader (2:250/100)\r"));
+  EXPECT_EQ(switch_vars.current_area, kEcho1);
+}
+
 TEST_F(SendingOn, CancelledFormOrPickerStoresNothing) {
   read(kEcho1, 1);
   Type(kDown + "\r" + "\x1b");  // Esc in the form; Confirm is off, so it cancels
