@@ -440,6 +440,29 @@ const std::vector<std::string> kHighBitLines = {
 
 // ---------------------------------------------------------------- messages
 
+// A file as uuencoded lines: begin line, lines of up to 45 bytes, a line of
+// no bytes, end line.
+std::vector<std::string> uuencode(const std::string& name, const std::string& data) {
+  auto put = [](unsigned v) { return static_cast<char>(v == 0 ? '`' : v + 32); };
+  std::vector<std::string> lines = {"begin 644 " + name};
+  for (size_t at = 0; at < data.size(); at += 45) {
+    const std::string part = data.substr(at, 45);
+    std::string line(1, put(static_cast<unsigned>(part.size())));
+    for (size_t i = 0; i < part.size(); i += 3) {
+      unsigned b[3] = {};
+      for (size_t j = 0; j < 3 && i + j < part.size(); ++j) b[j] = static_cast<unsigned char>(part[i + j]);
+      line += put(b[0] >> 2);
+      line += put((b[0] & 3) << 4 | b[1] >> 4);
+      line += put((b[1] & 15) << 2 | b[2] >> 6);
+      line += put(b[2] & 63);
+    }
+    lines.push_back(line);
+  }
+  lines.push_back("`");
+  lines.push_back("end");
+  return lines;
+}
+
 struct Message {
   std::string area;  // empty for netmail
   const Person* from;
@@ -649,6 +672,8 @@ class Writer {
       bool from_user;
       const char* subject;
       std::vector<std::string> paragraphs;
+      std::string attached_name = {};  // a file sent uuencoded after the text
+      std::string attached = {};
     };
     static const std::vector<Letter> letters = {
         {0, false, "Your node application",
@@ -678,6 +703,11 @@ class Writer {
         {11, false, "Gr\x81\xe1\x65 aus Gr\x81nwald",
          {"Sch\x94nen Gru\xe1 from the south! The echo list you asked for is attached to my next message; "
           "the packets for DEMO.CHAT should reach you over the hub from today on."}},
+        {11, false, "Echo list",
+         {"Here is the echo list, as promised. Ctrl-D in your reader should turn it back into a file."},
+         "ECHOLIST.TXT",
+         "DEMO.CHAT    Chat about everything\r\nDEMO.UNIX    Unix and Linux help\r\n"
+         "DEMO.RETRO   Old computers, old modems\r\nDEMO.LOCAL   (not linked)\r\n"},
         {10, false, "Lost message in DEMO.CHAT",
          {"I think one of my messages in DEMO.CHAT never arrived at your system. Could you check whether you "
           "received the one about the game evening?"}},
@@ -695,6 +725,10 @@ class Writer {
       if (std::string_view(l.subject).starts_with("Re: ") && last_msgid.count(l.person)) m.reply = last_msgid[l.person];
       greeting(m);
       for (const auto& p : l.paragraphs) put_paragraph(m, p);
+      if (!l.attached_name.empty()) {
+        for (const auto& line : uuencode(l.attached_name, l.attached)) m.text.push_back(line);
+        m.text.push_back("");
+      }
       signature(m);
       last_msgid[l.person] = m.msgid;
       out.push_back(m);
