@@ -12,9 +12,12 @@
 #include "lookup/vsevops.h"
 #include "msgtext/ask.h"
 #include "reader/display.h"
+#include "reader/export.h"
 #include "reader/hexdump.h"
 #include "reader/identity.h"
+#include "reader/msglist.h"
 #include "reader/reader_loop.h"
+#include "reader/search.h"
 #include "reader/seams.h"
 #include "reader/uudecode.h"
 #include "screen/dialogs.h"
@@ -93,6 +96,12 @@ void install_reader_seams() {
   install_compose_seams();
   install_lookup_seams();
   install_utility_seams();
+  reader_seams.search = run_search;
+  reader_seams.hdrsearch = run_hdrsearch;
+  reader_seams.spmail = run_spmail;
+  reader_seams.pmail = run_pmail;
+  reader_seams.do_list = do_list;
+  reader_seams.writetxt = writetxt;
 }
 
 }  // namespace tumek

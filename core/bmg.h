@@ -10,4 +10,9 @@ namespace tumek {
 // absent; a pattern longer than the text is never found.
 std::optional<size_t> bmg_find(std::string_view text, std::string_view pattern);
 
+// The searches keep one pattern: bmg_setsearch replaces it and bmg_search
+// looks for it in `text`.
+void bmg_setsearch(std::string_view pattern);
+std::optional<size_t> bmg_search(std::string_view text);
+
 }  // namespace tumek

@@ -312,9 +312,14 @@ void export_from(const TextLine* first) {
   std::string name = string_vars.outfile.value_or("");
   if (!GetString(" Export File ", "Name of file to export?", name, 64)) return;
   string_vars.outfile = name;
-  switch (export_lines(name, first, switch_vars.ShowNotes != 0)) {
+  std::string reason;
+  switch (export_lines(name, first, switch_vars.ShowNotes != 0, &reason)) {
     case ExportResult::ok: break;
-    case ExportResult::cannot_open: ok_box("", "WARNING: Error opening file"); break;
+    case ExportResult::cannot_open:
+      ok_box("", export_open_warning(name[0] == '+' ? name.substr(1) : name, reason,
+                                     static_cast<size_t>(std::max(maxx - 12, 30)))
+                     .c_str());
+      break;
     case ExportResult::write_failed: ok_box("", "WARNING: Error writing file"); break;
   }
 }
