@@ -56,6 +56,15 @@ void report_lastread(int saved, const MsgArea& a) {
   ChoiceBox(" Error ", text.c_str(), "  Ok  ", nullptr, nullptr);
 }
 
+// The positions the current area had when it was opened: an area left as
+// it was found needs no save (a save costs a flush to the disk, and a scan
+// for personal mail passes through every area).
+struct OpenedAt {
+  int area = -1;
+  uint32_t curr = 0, last = 0;
+};
+OpenedAt opened_at;
+
 // The message number of stored number `uid` after a rescan, or of the
 // first message after it when it went away.
 uint32_t position_of(const MsgBaseOps& base, uint32_t uid, uint32_t count) {
@@ -73,7 +82,10 @@ void close_current_area() {
   MsgArea& a = CurArea();
   if (!a.status) return;
   highest();
-  const int saved = base_of(a).AreaSetLast(a);
+  const bool unchanged = opened_at.area == switch_vars.current_area && opened_at.curr == a.curr_msg &&
+                         opened_at.last == a.lastread_msg;
+  opened_at = OpenedAt{};
+  const int saved = unchanged ? kLastReadSaved : base_of(a).AreaSetLast(a);
   base_of(a).AreaClose();
   report_lastread(saved, a);
 }
@@ -111,7 +123,10 @@ void set_area(int index) {
     // The base reads the last-read data named by the area's own identity.
     use_area_identity(a);
     a.msg_count = base_of(a).AreaOpen(a);
-    if (a.status) break;
+    if (a.status) {
+      opened_at = OpenedAt{switch_vars.current_area, a.curr_msg, a.lastread_msg};
+      break;
+    }
     const int choice = ask_open_error();
     if (choice == 2) break;
     if (choice == 1) switch_vars.current_area = selectarea("Pick New Area");

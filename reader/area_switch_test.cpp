@@ -102,6 +102,17 @@ TEST_F(AreaIdentities, AnAreaOpensAndLeavesWithItsOwnLastreadFile) {
   }
 }
 
+TEST_F(AreaIdentities, AnAreaLeftAsItWasFoundIsNotSavedAgain) {
+  fs::remove(dir_ / "linux" / "lr_b");
+  enter(1);
+  close_current_area();
+  EXPECT_FALSE(fs::exists(dir_ / "linux" / "lr_b"));
+  enter(1);
+  CurArea().curr_msg = 3;
+  close_current_area();
+  EXPECT_EQ(file_bytes(dir_ / "linux" / "lr_b"), words(3, 3));
+}
+
 TEST_F(AreaIdentities, ScansCountEachAreaWithItsOwnLastreadFile) {
   enter(0);
   al_scan_areas();

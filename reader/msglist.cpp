@@ -12,6 +12,7 @@
 #include "msgbase/msgrec.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
+#include "reader/delete.h"
 #include "reader/screen_api.h"
 #include "screen/keydecode.h"
 
@@ -117,7 +118,7 @@ uint32_t DeleteMsgs(uint32_t h) {
   MsgArea& a = CurArea();
   if (marks.empty()) {
     a.curr_msg = h;
-    if (!delete_listed_message(h)) report_not_deleted(h);
+    if (!delete_message(h)) report_not_deleted(h);
   } else {
     uint32_t after = 0;
     const std::vector<uint32_t> order = marks;
@@ -125,7 +126,7 @@ uint32_t DeleteMsgs(uint32_t h) {
       const uint32_t n = CurBase().UidToMsgn(uid);
       if (n == 0) continue;
       a.curr_msg = n;
-      if (!delete_listed_message(n)) {
+      if (!delete_message(n)) {
         report_not_deleted(n);
         break;
       }
@@ -285,15 +286,6 @@ std::string list_row_text(const ListEntry& entry, bool long_subj_on, bool real_n
 }
 
 uint64_t list_headers_read() { return headers_read; }
-
-bool delete_listed_message(uint32_t n) {
-  const MsgBaseOps& base = CurBase();
-  const uint32_t uid = base.MsgnToUid(n);
-  message = KillMsg(std::move(message));
-  if (uid == 0 || base.Delete(uid) != 1) return false;
-  rescan_area();
-  return true;
-}
 
 void do_list() {
   if (in_list || !have_open_area() || maxy < 6 || maxx < 20) return;

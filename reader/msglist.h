@@ -36,8 +36,4 @@ void do_list();
 // read costs one).
 uint64_t list_headers_read();
 
-// Deletes message n of the current area for the list, asking nothing;
-// false (and the message kept) when the base could not delete it.
-bool delete_listed_message(uint32_t n);
-
 }  // namespace tumek

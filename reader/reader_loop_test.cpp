@@ -123,11 +123,13 @@ TEST_F(ReaderLoop, UnsavedLastReadIsSaidOncePerArea) {
   reader_enter_area();
   fs::create_directory(dir_ / "lastread");  // cannot be replaced by a file
   Type("\r");                               // Ok
+  area().curr_msg = 2;                      // moved: the position is to be saved
   close_current_area();
   EXPECT_NE(io.output.find("Cannot save the last-read position of"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(dir_ / "lastread"));
   set_area(0);
   io.output.clear();
+  area().curr_msg = 2;
   close_current_area();
   EXPECT_EQ(io.output.find("Cannot save"), std::string::npos);
 }

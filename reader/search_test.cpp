@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/bmg.h"
 #include "core/strextra.h"
-#include "msgtext/test_area.h"
 #include "reader/navigation.h"
+#include "reader/reader_test_support.h"
 
 namespace tumek {
 namespace {
@@ -123,6 +125,45 @@ TEST_F(FindMessage, StopsWhenThePollSaysSoAndMarksNothingReceived) {
   EXPECT_EQ(hit->msgn, 2u);
   EXPECT_FALSE(hit->msg->attrib & ATTR_RECEIVED);
   EXPECT_EQ(msgtext_test::read_file(dir_.file("2.msg")).substr(186, 2), std::string(2, '\0'));
+}
+
+// Three areas of three messages; mail to the user only in the last message
+// of the third.
+class PersonalScan : public reader_test::ReaderAreaTest {
+ protected:
+  void SetUp() override {
+    ReaderAreaTest::SetUp();
+    arealist.clear();
+    for (int a = 0; a < 3; ++a) {
+      const std::string path = dir_.file("area" + std::to_string(a));
+      std::filesystem::create_directory(path);
+      for (int m = 1; m <= 3; ++m) {
+        const bool hit = a == 2 && m == 3;
+        msgtext_test::write_file(path + "/" + std::to_string(m) + ".msg",
+                                 msgtext_test::fido_bytes({.to = hit ? "Ann Reader" : "All", .text = "x\r"}));
+      }
+      MsgArea area;
+      area.tag = area.description = "AREA" + std::to_string(a);
+      area.path = path;
+      area.area_flags = AREA_ECHOMAIL;
+      arealist.push_back(area);
+    }
+    for (auto& u : user_list) u.name = "Ann Reader";
+    switch_vars.area_count = 3;
+    set_area(0);
+    SetupArea();
+  }
+};
+
+TEST_F(PersonalScan, GoesThroughTheAreasAndEndsWhereItBegan) {
+  run_pmail();
+  EXPECT_EQ(switch_vars.current_area, 2);
+  EXPECT_EQ(CurArea().curr_msg, 3u);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->to_name, "Ann Reader");
+  run_pmail();
+  EXPECT_EQ(switch_vars.current_area, 0);
+  EXPECT_EQ(CurArea().curr_msg, 1u);
 }
 
 }  // namespace
