@@ -9,10 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/date.h"
 #include "core/netaddr.h"
-#include "msgtext/date.h"
 #include "msgtext/quote.h"
-
 #include "msgtext/reflow.h"
 
 namespace tumek {

@@ -273,16 +273,11 @@ std::string list_row_text(const ListEntry& entry, bool long_subj_on, bool real_n
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "%5lu %c", static_cast<unsigned long>(real_numbers ? entry.uid : entry.msgn),
                 entry.marked ? '+' : ' ');
-  auto column = [](const std::string& text) {
-    std::string c = text.substr(0, 15);
-    c.resize(15, ' ');
-    return c;
-  };
-  std::string row = prefix + column(entry.from_name) + " ";
-  if (!long_subj_on) row += column(entry.to_name) + " ";
+  // Columns, not bytes: a name may hold characters of several bytes.
+  std::string row = prefix + TextField(entry.from_name, 15) + " ";
+  if (!long_subj_on) row += TextField(entry.to_name, 15) + " ";
   row += entry.subject;
-  row.resize(static_cast<size_t>(std::max(width, 0)), ' ');
-  return row;
+  return TextField(row, std::max(width, 0));
 }
 
 uint64_t list_headers_read() { return headers_read; }
@@ -301,7 +296,7 @@ void do_list() {
   draw_frame();
   ListView view;
   view.entries.resize(static_cast<size_t>(row_count()));
-  view.h = std::max(CurArea().curr_msg, uint32_t{1});
+  view.h = std::clamp(CurArea().curr_msg, uint32_t{1}, std::max(CurArea().msg_count, uint32_t{1}));
   view.redraw();
   if (run_list(view)) CurArea().curr_msg = view.h;
   in_list = false;

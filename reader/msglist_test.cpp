@@ -35,9 +35,9 @@ TEST_F(MessageList, ShowsFromTheCurrentMessageAndReadsOnlyWhatIsShown) {
   const uint64_t before = list_headers_read();
   do_list();
   EXPECT_EQ(list_headers_read() - before, 2u);
-  EXPECT_EQ(row(2), "\xb3    2  Bob             Ann Reader      Two" + std::string(36, ' ') + "\xb3");
-  EXPECT_EQ(row(3), "\xb3    3  Cy              All             " + std::string(39, 's') + "\xb3");
-  EXPECT_EQ(row(4), "\xb3" + std::string(78, ' ') + "\xb3");
+  EXPECT_EQ(row(2), "│    2  Bob             Ann Reader      Two" + std::string(36, ' ') + "│");
+  EXPECT_EQ(row(3), "│    3  Cy              All             " + std::string(39, 's') + "│");
+  EXPECT_EQ(row(4), "│" + std::string(78, ' ') + "│");
   EXPECT_EQ(attr(2, 5), cm[ListSelect]);
   EXPECT_EQ(attr(3, 5), cm[ListNorm]);
   EXPECT_EQ(CurArea().curr_msg, 2u);  // left without a choice
@@ -46,8 +46,8 @@ TEST_F(MessageList, ShowsFromTheCurrentMessageAndReadsOnlyWhatIsShown) {
 TEST_F(MessageList, UpScrollsTheFirstMessageInAndEnterPicksIt) {
   io_.input = std::string(kUp) + kUp + "\r";
   do_list();
-  EXPECT_EQ(row(2).substr(1, 10), "    1  Ann");
-  EXPECT_EQ(row(3).substr(1, 10), "    2  Bob");
+  EXPECT_EQ(row(2).substr(3, 10), "    1  Ann");
+  EXPECT_EQ(row(3).substr(3, 10), "    2  Bob");
   EXPECT_EQ(attr(3, 5), cm[ListInfo]);  // to the user
   EXPECT_EQ(CurArea().curr_msg, 1u);
 }
@@ -60,6 +60,25 @@ TEST_F(MessageList, ADeleteThatFailsIsReportedAndKeepsTheMessage) {
   EXPECT_NE(io_.output.find("Message 2 could not be deleted"), std::string::npos);
   EXPECT_EQ(CurArea().msg_count, 3u);
   EXPECT_TRUE(std::filesystem::exists(dir_.file("3.msg")));
+}
+
+}  // namespace
+}  // namespace tumek
+
+namespace tumek {
+namespace {
+
+TEST(ListRow, ColumnsAreCountedInCharacters) {
+  ListEntry e;
+  e.msgn = 12;
+  e.uid = 345;
+  e.marked = 1;
+  e.from_name = "J\xc3\xbcrgen M\xc3\xbcller-Schmidt";  // UTF-8
+  e.to_name = "All";
+  e.subject = "Hi";
+  EXPECT_EQ(list_row_text(e, false, false, 40),
+            "   12 +J\xc3\xbcrgen M\xc3\xbcller-S All             H");
+  EXPECT_EQ(list_row_text(e, true, true, 30), "  345 +J\xc3\xbcrgen M\xc3\xbcller-S Hi     ");
 }
 
 }  // namespace

@@ -43,13 +43,9 @@ class ReaderAreaTest : public msgtext_test::AreaTest {
     maxy = saved_maxy_;
     AreaTest::TearDown();
   }
-  // Row r of the screen's characters, and the colour of one cell.
-  static std::string row(int r) {
-    std::string s;
-    for (int c = 0; c < term.cols; ++c) s += char(scrnbuf[size_t(r * term.cols + c)]);
-    return s;
-  }
-  static int attr(int r, int c) { return colbuf[size_t(r * term.cols + c)]; }
+  // Row r of the screen as UTF-8 text, and the colour of one cell.
+  static std::string row(int r) { return CellsText(&scrnbuf[size_t(r * term.cols)], size_t(term.cols)); }
+  static int attr(int r, int c) { return scrnbuf[size_t(r * term.cols + c)].attr; }
 
   FakeTermIO io_;
 
