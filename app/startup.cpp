@@ -2,9 +2,9 @@
 // configuration and areas, the -I report, and handing over to the reader.
 #include "app/startup.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -23,6 +23,7 @@
 #include "core/memextra.h"
 #include "help/helpcmp.h"
 #include "lookup/nodecomp.h"
+#include "screen/ansi.h"
 #include "screen/events.h"
 #include "screen/keycode.h"
 
@@ -101,13 +102,16 @@ std::string shown(const OptText& text) { return text ? printable(*text) : "(none
 std::string quoted(const OptText& text) { return text ? printable(*text) : ""; }
 
 // The report runs before any screen is opened; take the terminal's size as
-// the screen set-up would.
+// the screen set-up does (a window below the least size is laid out at that
+// size while it asks to be made larger).
 void take_terminal_size() {
-  winsize ws{};
-  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    maxx = ws.ws_col;
-    maxy = ws.ws_row;
+  int cols = 0, rows = 0;
+  if (TTQuerySize(&cols, &rows)) {
+    maxx = cols;
+    maxy = rows;
   }
+  maxx = std::max(maxx, kMinCols);
+  maxy = std::max(maxy, kMinRows);
 }
 
 // The whole path is kept, however long: shut-down changes back to it, and a

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,22 @@ void chop_quote() {
   clearbuffer(cut);
 }
 
+// The text area follows the screen: its last row, the right margin (never
+// past the screen), and the text around the cursor drawn again.
+void relayout_editor(void*) {
+  UnmarkLineBuf();
+  ed.ed_maxy = maxy - 7;
+  if (switch_vars.right_margin > maxx) switch_vars.right_margin = maxx;
+  ed.y = std::clamp(ed.y, ed.ed_miny, ed.ed_maxy);
+  RedrawText();
+  SetLineBuf();
+  ShowInsert();
+  UpdateXY();
+  GotoXY(ed.x, ed.y);
+}
+
 void run_keys() {
+  RelayoutScope relayout(relayout_editor);
   while (ed.done == 0) {
     UpdateMem();
     UpdateXY();

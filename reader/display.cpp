@@ -50,18 +50,23 @@ void AddHG(HotGroup& g, int index, int id, int x1, int y1, int x2, int y2) {
 
 int last_text_row() { return switch_vars.StatBar ? maxy - 2 : maxy - 1; }
 
-void BuildHotSpots() {
+// The reader's hot spots, from the screen's size.
+void PlaceHotSpots() {
   const int last = last_text_row();
   Hot.wid = hMnScr ? hMnScr->id : 0;
   Hot.count = 6;
-  AddHG(Hot, 0, 100, 78, 6, 79, last);
+  AddHG(Hot, 0, 100, maxx - 2, 6, maxx - 1, last);
   AddHG(Hot, 1, 101, 0, 6, 1, last);
-  AddHG(Hot, 2, 102, 0, 6, 79, 7);
-  AddHG(Hot, 3, 103, 0, last, 79, last);
+  AddHG(Hot, 2, 102, 0, 6, maxx - 1, 7);
+  AddHG(Hot, 3, 103, 0, last, maxx - 1, last);
   AddHG(Hot, 4, 110, 65, 2, 69, 2);
   AddHG(Hot, 5, 109, 70, 2, 75, 2);
-  PushHotGroup(&Hot);
   place_mouse_menu();
+}
+
+void BuildHotSpots() {
+  PlaceHotSpots();
+  PushHotGroup(&Hot);
   MnuSetColours(attr(MenuBorder), attr(MenuNorm), attr(MenuSelect));
   SetDialogColors();
 }

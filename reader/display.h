@@ -24,6 +24,8 @@ int last_text_row();
 
 int InitScreen();
 void BuildHotSpots();
+// Places the hot spots and the mouse menu for the screen's size again.
+void PlaceHotSpots();
 void KillHotSpots();
 void DrawHeader();
 void ShowNewArea();

@@ -23,15 +23,21 @@ constexpr size_t kMaxSearch = 28;
 constexpr int kSearchColumn = 17;
 constexpr int kNoChoice = -2;
 
-// The picker's window over rows 1 to maxy - 2 with its frame and column titles.
-WindowRec* open_picker_window() {
-  WindowRec* w = WndOpen(0, 1, maxx - 1, maxy - 2, 1, cm[MenuBorder], cm[MenuBorder]);
-  if (w == nullptr) return nullptr;
+// The picker's frame and column titles in the current window.
+void draw_picker_frame() {
+  WClear(0, 0, maxx - 1, maxy - 3, cm[MenuBorder]);
   WBox(0, 0, maxx - 1, maxy - 3, cm[MenuBorder], 2);
   WWriteStr(3, 0, cm[ListTitle], "EchoID");
   WWriteStr(maxx - 21, 0, cm[ListTitle], "Msgs");
   WWriteStr(maxx - 13, 0, cm[ListTitle], "New");
   WWriteStr(maxx - 7, 0, cm[ListTitle], "Last");
+}
+
+// The picker's window over rows 1 to maxy - 2 with its frame and column titles.
+WindowRec* open_picker_window() {
+  WindowRec* w = WndOpen(0, 1, maxx - 1, maxy - 2, 1, cm[MenuBorder], cm[MenuBorder]);
+  if (w == nullptr) return nullptr;
+  draw_picker_frame();
   return w;
 }
 
@@ -106,6 +112,34 @@ struct Page {
   }
 };
 
+// What the picker needs to draw itself again for a new screen size.
+struct PickerRelayout {
+  Page* page;
+  WindowRec* parent;
+  WindowRec* wnd;
+  const std::string* search;
+};
+
+void prompt_line(WindowRec* parent, WindowRec* wnd);
+void show_search(WindowRec* parent, WindowRec* wnd, const std::string& search);
+
+// The rows, the width and the area lines follow the screen; the selection
+// stays and is kept on the page.
+void relayout_picker(void* context) {
+  auto* p = static_cast<PickerRelayout*>(context);
+  Page& page = *p->page;
+  WCurr(p->wnd);
+  draw_picker_frame();
+  *page.list = BuildList(scanned(), maxx);
+  page.width = maxx - 2;
+  page.bottom = std::min(maxy - 4, page.top + page.count() - 1);
+  page.first = std::min(page.first, std::max(0, page.count() - 1 - page.rows()));
+  page.follow();
+  page.draw();
+  prompt_line(p->parent, p->wnd);
+  if (!p->search->empty()) show_search(p->parent, p->wnd, *p->search);
+}
+
 void prompt_line(WindowRec* parent, WindowRec* wnd) {
   WCurr(parent);
   WClear(16, 0, maxx - 36, 0, cm[MainNetInf]);
@@ -154,6 +188,8 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
   page.draw();
   TTClearQue();
   std::string search;
+  PickerRelayout relayout_context{&page, parent, wnd, &search};
+  RelayoutScope relayout(relayout_picker, &relayout_context);
   int queued = 0;  // a key a click above or below the list stands for
   for (;;) {
     if (search.empty()) prompt_line(parent, wnd);

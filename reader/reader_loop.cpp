@@ -35,6 +35,12 @@ namespace tumek {
 namespace {
 
 bool redraw = true;
+// The reader's own wait for input is running: the loaded message may be
+// replaced (nothing else holds it).
+bool in_reader_wait = false;
+// The screen's width changed while something else had the screen: the
+// message is fitted to it when the reader runs again.
+bool reflow_due = false;
 
 bool have_area() {
   return switch_vars.current_area >= 0 &&
@@ -275,6 +281,50 @@ void load_current() {
   redraw = true;
 }
 
+// Reads the current message again, fitted to the screen's width now, with
+// the same text on the top row as near as the new lines allow.
+void reflow_message() {
+  reflow_due = false;
+  if (!message || !have_area() || !CurArea().status) return;
+  size_t offset = 0;
+  for (const TextLine* line = message->text; line != nullptr && line != top; line = line->next)
+    offset += line->text.size();
+  MessagePtr fresh = readmsg(CurArea().curr_msg);
+  if (!fresh) return;
+  message = KillMsg(std::move(message));
+  message = std::move(fresh);
+  TextLine* line = message->text;
+  size_t passed = 0;
+  while (line != nullptr && line->next != nullptr && passed + line->text.size() <= offset) {
+    passed += line->text.size();
+    line = line->next;
+  }
+  top = line;
+  redraw = true;
+}
+
+// The reader's screen for a new terminal size: header, status line, hot
+// spots, and the message refitted from where it was.
+void relayout_reader(void*) {
+  PlaceHotSpots();
+  ClearScreen();
+  draw_status_bar();
+  DrawHeader();
+  ShowNewArea();
+  if (in_reader_wait) {
+    reflow_due = true;
+    reflow_message();
+  } else {
+    reflow_due = message != nullptr;
+  }
+  ShowMsgHeader(message.get());
+  if (message && top != nullptr) {
+    RefreshMsg(top, 6);
+  } else {
+    ClearMsgScreen();
+  }
+}
+
 }  // namespace
 
 void reader_event_pass() {
@@ -292,9 +342,12 @@ void reader_event_pass() {
       redraw = false;
     }
   }
+  if (reflow_due) reflow_message();
   oldmsg = CurArea().curr_msg;
   EventRec ev{};
+  in_reader_wait = true;
   command = MnuGetMsg(&ev, hMnScr != nullptr ? hMnScr->id : 0);
+  in_reader_wait = false;
   dispatch(ev);
   if (!have_area()) return;
   const MsgArea& a = CurArea();
@@ -319,6 +372,7 @@ void reader_area_events() {
 
 int InitScreen() {
   TTopen();
+  if (switch_vars.UseMouse) MouseON();
   open_main_window();
   return 0;
 }
@@ -346,6 +400,7 @@ void reader_open_screen() {
 }
 
 void reader_run() {
+  RelayoutScope relayout(relayout_reader);
   BuildHotSpots();
   draw_status_bar();
   DrawHeader();

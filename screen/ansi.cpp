@@ -1,7 +1,9 @@
 // The terminal driver's output side: the only code that sends escape
-// sequences. It keeps the screen copies in step with what the terminal
-// shows, sends a colour only when it changes, never sends a cell byte as a
-// control, and makes sure the terminal is put back however the program ends.
+// sequences. Drawing changes the screen copies only; an update (before each
+// read of input) sends, in one write, the written cells that differ from
+// what the terminal shows, with the shortest cursor moves and a colour only
+// when it changes. It never sends a cell byte as a control, and makes sure
+// the terminal is put back however the program ends.
 #include "screen/ansi.h"
 
 #include <errno.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/settings.h"
 #include "screen/cp437.h"
 #include "screen/term_io.h"
 
@@ -31,38 +34,118 @@ constexpr uint8_t kBlankAttr = 0x0B;
 constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 constexpr char kEnterFull[] = "\x1b[?1049h\x1b[0;37;40m\x1b[H\x1b[2J";
-// Reset colours, show the cursor, bottom row, leave the alternate screen.
-constexpr char kLeaveFull[] = "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l";
 constexpr char kLeaveKeys[] = "\x1b[0m";
+// SGR mouse reporting: clicks and drags (1000, 1002), reported in the
+// decimal form that has no limit on the column (1006).
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
-std::string out;          // bytes not yet written
+
+std::string out;          // bytes of the update being built
 bool utf8 = false;
 TermMode mode = TermMode::kFullScreen;
-bool color_known = false;  // the terminal's colour is `color`
-bool cursor_shown = true;
+bool color_known = false;  // the terminal's colour is `sent_color`
+int sent_color = 7;
+bool cursor_shown = true;        // as the program wants it
+bool cursor_sent_shown = true;   // as the terminal has it
 int phys_row = -1, phys_col = -1;  // the terminal's cursor, -1 if not known
+
+// What the terminal shows, cell by cell, where `known` says it is known
+// (not after a child wrote to the screen: such a cell is sent the next time
+// it is written, whatever it holds); and which cells of the copy were
+// written since the last update (only those are compared and sent).
+std::vector<Cell> shown;
+std::vector<uint8_t> known;
+std::vector<uint8_t> dirty;
+std::vector<uint8_t> dirty_row;
+bool any_dirty = false;
+// While the window is too small for the program, nothing is sent.
+bool output_held = false;
 
 // What a signal handler may read: set before the terminal is changed.
 volatile sig_atomic_t terminal_changed = 0;
 volatile sig_atomic_t full_screen_on = 0;
 // Cooked for a child, but still on the alternate screen: leaving it is owed.
 volatile sig_atomic_t screen_lent = 0;
+volatile sig_atomic_t mouse_reporting = 0;  // the terminal reports the mouse
+bool mouse_wanted = false;
 bool restore_registered = false;
+// The bytes that leave the full screen, built whenever the size changes so
+// that a signal handler only writes them: colours, cursor, bottom row,
+// normal screen.
+char leave_full[48] = "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l";
+
+void BuildLeaveFull() {
+  std::snprintf(leave_full, sizeof leave_full, "\x1b[0m\x1b[?25h\x1b[%d;1H\x1b[?1049l", int(term.rows));
+}
+
+// Writes a whole constant string with write(2) only: safe in a handler.
+void WriteNow(const char* s) { GetTermIO().Write(std::string_view(s)); }
 
 bool InScreen(int row, int col) { return row >= 0 && row < term.rows && col >= 0 && col < term.cols; }
 size_t Index(int row, int col) { return size_t(row) * size_t(term.cols) + size_t(col); }
 
-void Flush() {
-  if (out.empty()) return;
-  GetTermIO().Write(out);
-  out.clear();
+void AppendNumber(std::string& s, int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", n);
+  s += buf;
+}
+
+// CSI with an optional count and a final byte; a count of 1 is left out.
+std::string Csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) AppendNumber(s, n);
+  s += final;
+  return s;
+}
+
+std::string AbsoluteMove(int row, int col) {
+  std::string s = "\x1b[";
+  if (row != 0 || col != 0) AppendNumber(s, row + 1);
+  if (col != 0) {
+    s += ';';
+    AppendNumber(s, col + 1);
+  }
+  s += 'H';
+  return s;
+}
+
+std::string ColumnMove(int from, int to) {
+  if (to == from) return {};
+  if (to == 0) return "\r";
+  std::string rel = to > from ? Csi(to - from, 'C') : Csi(from - to, 'D');
+  std::string abs = Csi(to + 1, 'G');
+  std::string home = "\r" + Csi(to, 'C');
+  std::string best = rel;
+  for (const std::string* s : {&abs, &home})
+    if (s->size() < best.size()) best = *s;
+  return best;
+}
+
+// The shortest sequence that takes the cursor from where the terminal has it
+// to (row, col): absolute, or relative to the known position.
+std::string Move(int row, int col) {
+  std::string best = AbsoluteMove(row, col);
+  if (phys_row < 0 || phys_col < 0) return best;
+  std::string rel;
+  if (row > phys_row) {
+    int down = row - phys_row;
+    if (col == 0 && down <= 2) {
+      rel = "\r" + std::string(size_t(down), '\n');
+    } else {
+      rel = Csi(down, 'B') + ColumnMove(phys_col, col);
+    }
+  } else if (row < phys_row) {
+    rel = Csi(phys_row - row, 'A') + ColumnMove(phys_col, col);
+  } else {
+    rel = ColumnMove(phys_col, col);
+  }
+  return rel.size() < best.size() ? rel : best;
 }
 
 void SendMove(int row, int col) {
   if (row == phys_row && col == phys_col) return;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
-  out += buf;
+  out += Move(row, col);
   phys_row = row;
   phys_col = col;
 }
@@ -80,9 +163,9 @@ void SendColour(int attr) {
 
 void SetColour(int attr) {
   attr &= 0xFF;
-  if (color_known && attr == color) return;
+  if (color_known && attr == sent_color) return;
   SendColour(attr);
-  color = attr;
+  sent_color = attr;
   color_known = true;
 }
 
@@ -95,22 +178,22 @@ void SendGlyph(const Cell& cell) {
   if (phys_col >= term.cols) phys_row = phys_col = -1;
 }
 
+void MarkDirty(int row, int col) {
+  dirty[Index(row, col)] = 1;
+  dirty_row[size_t(row)] = 1;
+  any_dirty = true;
+}
+
 Cell& At(int row, int col) { return scrnbuf[Index(row, col)]; }
 
 void Record(int row, int col, const Cell& cell) {
   if (!InScreen(row, col) || scrnbuf.empty()) return;
   At(row, col) = cell;
+  MarkDirty(row, col);
 }
 
-// Turns the cell at (row, col) into a blank of its colour, in the copy and
-// on the terminal.
-void BlankCell(int row, int col) {
-  Cell blank = MakeCell(' ', At(row, col).attr);
-  At(row, col) = blank;
-  SendMove(row, col);
-  SetColour(blank.attr);
-  SendGlyph(blank);
-}
+// Turns the cell at (row, col) into a blank of its colour.
+void BlankCell(int row, int col) { Record(row, col, MakeCell(' ', At(row, col).attr)); }
 
 // After the cells on one side of the boundary before column `col` changed:
 // a wide character's head parted from its tail, or a tail from its head,
@@ -128,29 +211,166 @@ void MendBoundary(int row, int col) {
   }
 }
 
-// Records and sends one cell (a wide one with its tail).
+// Records one cell (a wide one with its tail).
 void PutCell(int row, int col, Cell cell) {
-  if (!InScreen(row, col)) return;
+  if (!InScreen(row, col) || scrnbuf.empty()) return;
   if (cell.tail() || (cell.wide() && col + 1 >= term.cols)) cell = MakeCell(' ', cell.attr);
-  SendMove(row, col);
-  SetColour(cell.attr);
-  SendGlyph(cell);
-  if (scrnbuf.empty()) return;
-  At(row, col) = cell;
-  if (cell.wide()) At(row, col + 1) = TailCell(cell.attr);
+  Record(row, col, cell);
+  if (cell.wide()) Record(row, col + 1, TailCell(cell.attr));
   MendBoundary(row, col);
   MendBoundary(row, col + (cell.wide() ? 2 : 1));
 }
 
-// Sends the cells of columns left..right of a row as the copy holds them.
-void SendRow(int row, int left, int right) {
-  for (int col = std::max(left, 0); col <= right && col < term.cols; ++col) {
-    const Cell& cell = At(row, col);
-    if (cell.tail() && col > left) continue;  // shown with its head
-    SendMove(row, col);
-    SetColour(cell.attr);
-    SendGlyph(cell.tail() ? MakeCell(' ', cell.attr) : cell);
+bool Shows(size_t i, const Cell& cell) { return known[i] && shown[i] == cell; }
+void SetShown(size_t i, const Cell& cell) {
+  shown[i] = cell;
+  known[i] = 1;
+}
+
+bool NeedsSending(int row, int col) {
+  size_t i = Index(row, col);
+  return dirty[i] && !Shows(i, scrnbuf[i]);
+}
+
+bool IsBlank(const Cell& c) { return c.ch == U' ' && c.width == 1 && c.marks == Cell{}.marks; }
+
+// Erasing to the end of the row costs a few bytes; worth it when the rest
+// of the row is blanks of one colour and enough of them must be sent.
+bool EraseRestOfRow(int row, int col) {
+  const Cell blank = MakeCell(' ', At(row, col).attr);
+  int to_send = 0;
+  for (int c = col; c < term.cols; ++c) {
+    size_t i = Index(row, c);
+    if (scrnbuf[i] != blank) return false;
+    if (!Shows(i, blank)) ++to_send;
   }
+  if (to_send < 6) return false;
+  SendMove(row, col);
+  SetColour(blank.attr);
+  out += "\x1b[K";
+  for (int c = col; c < term.cols; ++c) {
+    SetShown(Index(row, c), blank);
+    dirty[Index(row, c)] = 0;
+  }
+  return true;
+}
+
+// Plain bytes of the cells between the cursor and `col` on the same row,
+// when sending them again is cheaper than a move: they are known, in the
+// terminal's colour and one byte each.
+bool BridgeGap(int row, int col) {
+  if (phys_row != row || phys_col < 0 || col <= phys_col || col - phys_col > 3) return false;
+  std::string bytes;
+  for (int c = phys_col; c < col; ++c) {
+    size_t i = Index(row, c);
+    const Cell& cell = scrnbuf[i];
+    if (!Shows(i, cell) || cell.attr != sent_color || !color_known) return false;
+    if (cell.ch < 0x20 || cell.ch >= 0x7F || cell.width != 1 || cell.marks != Cell{}.marks) return false;
+    bytes += char(cell.ch);
+  }
+  if (bytes.size() >= Move(row, col).size()) return false;
+  out += bytes;
+  phys_col = col;
+  return true;
+}
+
+// A wide character is sent when either of its halves differs; the
+// terminal's copy then holds both.
+void SendRowChanges(int row) {
+  for (int col = 0; col < term.cols; ++col) {
+    size_t i = Index(row, col);
+    const Cell& cell = scrnbuf[i];
+    bool wide = cell.wide() && col + 1 < term.cols;
+    bool send = NeedsSending(row, col) || (wide && NeedsSending(row, col + 1));
+    if (cell.tail() || !send) {
+      // A tail that differs alone went with its head, or has none (the copy
+      // never keeps one so).
+      if (cell.tail() && NeedsSending(row, col)) SetShown(i, cell);
+      dirty[i] = 0;
+      continue;
+    }
+    if (EraseRestOfRow(row, col)) break;
+    if (!BridgeGap(row, col)) SendMove(row, col);
+    SetColour(cell.attr);
+    SendGlyph(cell);
+    SetShown(i, cell);
+    dirty[i] = 0;
+    if (wide) {
+      SetShown(i + 1, scrnbuf[i + 1]);
+      dirty[i + 1] = 0;
+      ++col;
+    }
+  }
+  dirty_row[size_t(row)] = 0;
+}
+
+// Appends to `out` every written cell that differs from what the terminal
+// shows.
+void BuildChanges() {
+  if (!any_dirty || scrnbuf.empty() || output_held) return;
+  for (int row = 0; row < term.rows; ++row)
+    if (dirty_row[size_t(row)]) SendRowChanges(row);
+  any_dirty = false;
+}
+
+void PlaceCursor() {
+  if (cursor_shown != cursor_sent_shown) {
+    out += cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
+    cursor_sent_shown = cursor_shown;
+  }
+  // Terminals stop the cursor at their edges; saying so keeps the sequence
+  // well formed.
+  if (cursor_shown && mode == TermMode::kFullScreen)
+    SendMove(std::clamp(vrow, 0, term.rows - 1), std::clamp(vcol, 0, term.cols - 1));
+}
+
+// One update: the changed cells, the cursor, in one write.
+void Flush() {
+  if (output_held) {
+    out.clear();
+    return;
+  }
+  if (terminal_changed && !scrnbuf.empty()) {
+    BuildChanges();
+    PlaceCursor();
+  }
+  if (out.empty()) return;
+  GetTermIO().Write(out);
+  out.clear();
+}
+
+// Forgets what the terminal shows: every cell counts as unknown and, with
+// `resend`, as written, so that the next update sends the whole screen.
+void ForgetShown(bool resend) {
+  std::fill(known.begin(), known.end(), 0);
+  if (resend) {
+    std::fill(dirty.begin(), dirty.end(), 1);
+    std::fill(dirty_row.begin(), dirty_row.end(), 1);
+    any_dirty = true;
+  }
+}
+
+// The most common colour of the blank cells of the copies: a clear in that
+// colour leaves the fewest cells to send.
+uint8_t CommonBlankAttr() {
+  std::vector<int> count(256, 0);
+  for (const Cell& c : scrnbuf)
+    if (IsBlank(c)) ++count[c.attr];
+  return uint8_t(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
+// Clears the whole terminal and sends the copies over it.
+void RepaintAll() {
+  if (scrnbuf.empty()) return;
+  uint8_t attr = CommonBlankAttr();
+  SetColour(attr);
+  out += "\x1b[H\x1b[2J";
+  phys_row = phys_col = 0;
+  std::fill(shown.begin(), shown.end(), MakeCell(' ', attr));
+  std::fill(known.begin(), known.end(), 1);
+  std::fill(dirty.begin(), dirty.end(), 1);
+  std::fill(dirty_row.begin(), dirty_row.end(), 1);
+  any_dirty = true;
 }
 
 void OnFatalSignal(int sig) {
@@ -163,6 +383,7 @@ void RestoreAtExit() { TTRestoreNow(); }
 
 constexpr char kReenterFull[] = "\x1b[?1049h";
 volatile sig_atomic_t repaint_due = 0;
+volatile sig_atomic_t resize_due = 0;
 
 // Ctrl-Z: give the terminal back while stopped, take it again on the way
 // back; the redraw waits for the main flow (TTRepaintIfDue).
@@ -170,6 +391,7 @@ void OnStop(int) {
   int saved_errno = errno;
   bool had_terminal = terminal_changed;
   bool had_lent_screen = screen_lent;
+  bool had_mouse = mouse_reporting;
   TTRestoreNow();
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
@@ -186,14 +408,19 @@ void OnStop(int) {
   if (had_terminal) {
     GetTermIO().EnterRaw();
     if (full_screen_on) {
-      GetTermIO().Write(kReenterFull);
+      WriteNow(kReenterFull);
+      if (had_mouse) {
+        WriteNow(kMouseOn);
+        mouse_reporting = 1;
+      }
       repaint_due = 1;
+      resize_due = 1;  // the window may have changed meanwhile
     }
     terminal_changed = 1;
   } else if (had_lent_screen) {
     // The child goes on in the screen it was given; the caller takes the
     // terminal back when it ends.
-    GetTermIO().Write(kReenterFull);
+    WriteNow(kReenterFull);
     screen_lent = 1;
   }
   errno = saved_errno;
@@ -203,9 +430,9 @@ volatile sig_atomic_t pending_signal = 0;
 
 void OnLeaveSignal(int sig) { pending_signal = sig; }
 
-void OnResize(int) {
-  if (terminal_changed && full_screen_on) repaint_due = 1;
-}
+// Only noted: the input wait asks the terminal for its size and lays the
+// screen out again.
+void OnResize(int) { resize_due = 1; }
 
 // Registered once, before the first change to the terminal, so no way out
 // can skip it. Signals the user's shell ignores stay ignored.
@@ -224,7 +451,6 @@ void RegisterRestore() {
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
   }
-  // A resized terminal may have lost what it showed: redraw at the next wait.
   struct sigaction winch {};
   winch.sa_handler = OnResize;
   winch.sa_flags = SA_RESTART;  // poll still wakes up; other calls go on
@@ -243,6 +469,12 @@ void RegisterRestore() {
 void ResetCopies() {
   size_t n = size_t(term.cols) * size_t(term.rows);
   scrnbuf.assign(n, MakeCell(' ', kBlankAttr));
+  shown.assign(n, Cell{});
+  known.assign(n, 0);
+  dirty.assign(n, 0);
+  dirty_row.assign(size_t(term.rows), 0);
+  any_dirty = false;
+  BuildLeaveFull();
 }
 
 void TakeTerminal() {
@@ -253,12 +485,19 @@ void TakeTerminal() {
   if (mode == TermMode::kFullScreen) {
     out += kEnterFull;
     phys_row = phys_col = 0;
-    color = 7;
+    sent_color = 7;
     color_known = true;
+    std::fill(shown.begin(), shown.end(), MakeCell(' ', 7));
+    std::fill(known.begin(), known.end(), 1);
+    if (mouse_wanted) {
+      out += kMouseOn;
+      mouse_reporting = 1;
+    }
   } else {
     phys_row = phys_col = -1;
     color_known = false;
   }
+  cursor_sent_shown = true;
   Flush();
 }
 
@@ -267,7 +506,7 @@ void GiveTerminalBack() {
   Flush();
   if (!terminal_changed && !screen_lent) return;
   TTRestoreNow();
-  cursor_shown = true;
+  cursor_sent_shown = true;
   color_known = false;
   phys_row = phys_col = -1;
 }
@@ -277,12 +516,16 @@ void GiveTerminalBack() {
 void TTRestoreNow() {
   if (screen_lent) {
     screen_lent = 0;
-    GetTermIO().Write(kLeaveFull);  // already cooked
+    WriteNow(leave_full);  // already cooked
   }
   if (!terminal_changed) return;
   terminal_changed = 0;
   // Only async-signal-safe calls: write(2) and tcsetattr underneath.
-  GetTermIO().Write(full_screen_on ? kLeaveFull : kLeaveKeys);
+  if (mouse_reporting) {
+    mouse_reporting = 0;
+    WriteNow(kMouseOff);
+  }
+  WriteNow(full_screen_on ? leave_full : kLeaveKeys);
   GetTermIO().LeaveRaw();
 }
 
@@ -303,8 +546,27 @@ int TTopen(TermMode m) {
 
 int TTclose() { return TTkclose(); }
 
+bool TTQuerySize(int* cols, int* rows) {
+  int c = 0, r = 0;
+  if (!GetTermIO().Size(&c, &r) || c <= 0 || r <= 0) return false;
+  *cols = std::min(c, int(INT16_MAX));
+  *rows = std::min(r, int(INT16_MAX));
+  return true;
+}
+
+bool TTSizeFits(int cols, int rows) { return cols >= kMinCols && rows >= kMinRows; }
+
 int TTkopen() {
   utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  // The terminal's own size; a window too small to work in is laid out at
+  // the least size and held until it grows (the input wait says so).
+  // Without an answer the configured size counts.
+  int cols = maxx, rows = maxy;
+  TTQuerySize(&cols, &rows);
+  term.cols = int16_t(std::clamp(cols, kMinCols, int(INT16_MAX)));
+  term.rows = int16_t(std::clamp(rows, kMinRows, int(INT16_MAX)));
+  if (mode == TermMode::kFullScreen && !TTSizeFits(cols, rows)) resize_due = 1;
+  output_held = false;
   ResetCopies();
   cursor_shown = true;
   TakeTerminal();
@@ -314,8 +576,49 @@ int TTkopen() {
 int TTkclose() {
   GiveTerminalBack();
   scrnbuf.clear();
+  shown.clear();
+  known.clear();
+  dirty.clear();
+  dirty_row.clear();
+  any_dirty = false;
+  output_held = false;
   return 0;
 }
+
+void TTFlush() { Flush(); }
+
+bool TTTakeResizeNote() {
+  if (!resize_due) return false;
+  resize_due = 0;
+  return true;
+}
+
+void TTNoteResize() { resize_due = 1; }
+
+void TTResize(int cols, int rows) {
+  term.cols = int16_t(cols);
+  term.rows = int16_t(rows);
+  ResetCopies();
+  output_held = false;
+  phys_row = phys_col = -1;
+  color_known = false;
+  if (terminal_changed && full_screen_on) RepaintAll();
+}
+
+void TTHoldOutput(std::string_view notice) {
+  output_held = true;
+  out.clear();
+  if (!terminal_changed || !full_screen_on) return;
+  int cols = 0, rows = 0;
+  if (!TTQuerySize(&cols, &rows)) cols = term.cols;
+  std::string text = "\x1b[0m\x1b[H\x1b[2J";
+  text += notice.substr(0, size_t(cols));
+  GetTermIO().Write(text);
+  phys_row = phys_col = -1;
+  color_known = false;
+}
+
+bool TTOutputHeld() { return output_held; }
 
 namespace {
 
@@ -323,6 +626,10 @@ void LendScreen() {
   Flush();
   screen_lent = 1;
   terminal_changed = 0;
+  if (mouse_reporting) {
+    mouse_reporting = 0;
+    WriteNow(kMouseOff);
+  }
   GetTermIO().LeaveRaw();
 }
 
@@ -334,8 +641,15 @@ void TakeLentScreenBack() {
   GetTermIO().EnterRaw();
   phys_row = phys_col = -1;
   color_known = false;
+  ForgetShown(false);
   out += cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
-  Flush();
+  cursor_sent_shown = cursor_shown;
+  if (mouse_wanted) {
+    out += kMouseOn;
+    mouse_reporting = 1;
+  }
+  GetTermIO().Write(out);
+  out.clear();
 }
 
 }  // namespace
@@ -353,9 +667,7 @@ void TTResume() {
     TakeLentScreenBack();
     return;
   }
-  bool shown = cursor_shown;
   TakeTerminal();
-  if (!shown) TTCurSet(0);
   TTRepaint();
 }
 
@@ -364,27 +676,20 @@ void TTRepaintIfDue() {
   repaint_due = 0;
   phys_row = phys_col = -1;
   color_known = false;
-  bool shown = cursor_shown;
-  cursor_shown = true;  // the terminal shows it again after the stop
-  if (!shown) TTCurSet(0);
+  cursor_sent_shown = true;  // the terminal shows it again after the stop
   TTRepaint();
 }
 
 void TTRepaint() {
   if (scrnbuf.empty()) return;
-  int keep = color;
-  for (int row = 0; row < term.rows; ++row) SendRow(row, 0, term.cols - 1);
-  SetColour(keep);
-  TTgotoxy(vrow, vcol);
+  output_held = false;
+  RepaintAll();
+  Flush();
 }
 
 int TTgotoxy(int row, int col) {
   vrow = row;
   vcol = col;
-  // Terminals stop the cursor at their edges; saying so keeps the
-  // sequence well formed.
-  SendMove(std::clamp(row, 0, term.rows - 1), std::clamp(col, 0, term.cols - 1));
-  Flush();
   return 1;
 }
 
@@ -395,13 +700,11 @@ int TTgetxy(int* row, int* col) {
 }
 
 int TTScolor(int attr) {
-  SetColour(attr);
-  Flush();
+  color = attr & 0xFF;
   return 1;
 }
 
-// Cells off the screen are neither recorded nor sent; the cursor is moved
-// to each cell sent unless it is there already.
+// Cells off the screen are not recorded.
 int TTWriteStr(const Cell* cells, int count, int row, int col) {
   for (int i = 0; i < count; ++i) {
     // A tail right after its head on the screen was written with it.
@@ -424,7 +727,6 @@ int TTStrWr(std::string_view text, int row, int col) {
 
 int TTPutChr(Cell cell) {
   PutCell(vrow, vcol, cell);
-  Flush();
   return 1;
 }
 
@@ -440,60 +742,98 @@ int TTReadStr(Cell* dest, int count, int row, int col) {
 
 namespace {
 
-// Copies one row of a rectangle over another in both copies and sends it
-// with its own colours, so that the copies keep telling what is shown.
 void MoveRow(int from, int to, int left, int right) {
-  if (from < 0 || from >= term.rows || to < 0 || to >= term.rows) return;
-  for (int col = std::max(left, 0); col <= right && col < term.cols; ++col) At(to, col) = At(from, col);
+  std::copy(scrnbuf.begin() + long(Index(from, left)), scrnbuf.begin() + long(Index(from, right)) + 1,
+            scrnbuf.begin() + long(Index(to, left)));
   // A wide character the rectangle's edge cuts in two is left as a blank.
   if (left > 0 && At(to, left).tail()) At(to, left) = MakeCell(' ', At(to, left).attr);
   if (right < term.cols - 1 && At(to, right).wide()) At(to, right) = MakeCell(' ', At(to, right).attr);
-  SendRow(to, left, right);
-  MendBoundary(to, left);
-  MendBoundary(to, right + 1);
 }
 
-void BlankRow(int row, int left, int right, int attr) {
-  if (row < 0 || row >= term.rows) return;
-  SendMove(row, std::max(left, 0));
-  SetColour(attr);
-  const Cell blank = MakeCell(' ', uint8_t(attr));
-  for (int col = std::max(left, 0); col <= right && col < term.cols; ++col) {
-    Record(row, col, blank);
-    SendGlyph(blank);
+// Moves the rows of a rectangle of the copy by one line and blanks the
+// uncovered one; the cells that changed count as written.
+void ScrollCopies(int left, int top, int right, int bottom, bool up, int attr) {
+  if (up) {
+    for (int r = top; r < bottom; ++r) MoveRow(r + 1, r, left, right);
+  } else {
+    for (int r = bottom; r > top; --r) MoveRow(r - 1, r, left, right);
   }
-  MendBoundary(row, left);
-  MendBoundary(row, right + 1);
+  int blank = up ? bottom : top;
+  for (int c = left; c <= right; ++c) At(blank, c) = MakeCell(' ', uint8_t(attr));
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) MarkDirty(r, c);
+    MendBoundary(r, left);
+    MendBoundary(r, right + 1);
+  }
+}
+
+// Moves what the terminal shows the same way with its scroll region, when
+// the region spans whole rows and the terminal's rows are known; the
+// uncovered row is unknown afterwards.
+bool ScrollTerminal(int left, int top, int right, int bottom, int lines, bool up) {
+  if (left != 0 || right != term.cols - 1 || bottom - top < 2 || output_held) return false;
+  if (!terminal_changed || !full_screen_on) return false;
+  for (int r = top; r <= bottom; ++r)
+    for (int c = 0; c < term.cols; ++c)
+      if (!known[Index(r, c)]) return false;
+  BuildChanges();
+  out += "\x1b[";
+  AppendNumber(out, top + 1);
+  out += ';';
+  AppendNumber(out, bottom + 1);
+  out += 'r';
+  out += Csi(lines, up ? 'S' : 'T');
+  out += "\x1b[r";  // the whole screen again; the cursor goes home
+  phys_row = phys_col = 0;
+  int n = std::min(lines, bottom - top + 1);
+  // The rows move on the terminal; the uncovered ones are not known.
+  auto shift = [&](auto& v, auto unknown) {
+    auto row_begin = [&](int r) { return v.begin() + long(Index(r, 0)); };
+    if (up) {
+      std::copy(row_begin(top + n), row_begin(bottom + 1), row_begin(top));
+      std::fill(row_begin(bottom + 1 - n), row_begin(bottom + 1), unknown);
+    } else {
+      std::copy_backward(row_begin(top), row_begin(bottom + 1 - n), row_begin(bottom + 1));
+      std::fill(row_begin(top), row_begin(top + n), unknown);
+    }
+  };
+  shift(shown, Cell{});
+  shift(known, uint8_t(0));
+  return true;
+}
+
+void BlankRect(int left, int top, int right, int bottom, int attr) {
+  const Cell blank = MakeCell(' ', uint8_t(attr));
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = left; col <= right; ++col) Record(row, col, blank);
+    MendBoundary(row, left);
+    MendBoundary(row, right + 1);
+  }
 }
 
 }  // namespace
 
 int TTScroll(int left, int top, int right, int bottom, int lines, int up) {
   if (scrnbuf.empty()) return 1;
-  int attr = color;
-  for (int n = 0; n < lines; ++n) {
-    if (up) {
-      for (int r = top; r < bottom; ++r) MoveRow(r + 1, r, left, right);
-      BlankRow(bottom, left, right, attr);
-    } else {
-      for (int r = bottom; r > top; --r) MoveRow(r - 1, r, left, right);
-      BlankRow(top, left, right, attr);
-    }
-  }
-  SetColour(attr);
-  Flush();
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, term.cols - 1);
+  bottom = std::min(bottom, term.rows - 1);
+  if (left > right || top > bottom || lines <= 0) return 1;
+  // Before the copies change: the terminal is sent what was drawn so far,
+  // then told to scroll.
+  ScrollTerminal(left, top, right, bottom, lines, up != 0);
+  for (int n = 0; n < lines; ++n) ScrollCopies(left, top, right, bottom, up != 0, color);
   return 1;
 }
 
 int TTClear(int left, int top, int right, int bottom) {
-  for (int row = top; row <= bottom; ++row) BlankRow(row, left, right, color);
+  BlankRect(left, top, right, bottom, color);
   return TTgotoxy(top, left);
 }
 
 int TTEeol() {
-  out += "\x1b[2K";
-  for (int col = 0; col < term.cols; ++col) Record(vrow, col, MakeCell(' ', uint8_t(color)));
-  Flush();
+  BlankRect(0, vrow, term.cols - 1, vrow, color);
   return 1;
 }
 
@@ -501,20 +841,36 @@ int TTBeep() { return 1; }
 int TTChngRez() { return 1; }
 
 int TTCurSet(int on) {
-  if (cursor_shown == (on != 0)) return 0;
   cursor_shown = on != 0;
-  out += on ? "\x1b[?25h" : "\x1b[?25l";
-  Flush();
   return 0;
 }
 
 int TTCurShown() { return cursor_shown ? 1 : 0; }
 
-int TTdelay(int) { return 0; }
+int TTdelay(int) {
+  Flush();
+  return 0;
+}
 int dv_running() { return 0; }
-void MouseInit() {}
-void MouseON() {}
-void MouseOFF() {}
+
+void MouseInit() { MouseON(); }
+
+void MouseON() {
+  mouse_wanted = true;
+  if (mouse_reporting || !terminal_changed || !full_screen_on) return;
+  out += kMouseOn;
+  mouse_reporting = 1;
+}
+
+void MouseOFF() {
+  mouse_wanted = false;
+  if (!mouse_reporting) return;
+  out += kMouseOff;
+  mouse_reporting = 0;
+}
+
+bool MouseIsOn() { return mouse_wanted; }
+
 int GetMouInfo(int*, int*) { return 0; }
 
 }  // namespace tumek

@@ -19,9 +19,14 @@ struct TermInfo {
 };
 extern TermInfo term;
 
-// The screen copy: the cell the terminal shows at each position, index
-// row * cols + column. A wide character's head is always followed by its
-// tail in the same row. Empty while the terminal is closed.
+// The least window the program works in.
+constexpr int kMinCols = 80;
+constexpr int kMinRows = 24;
+
+// The screen copy: what the program has drawn, the cell at each position,
+// index row * cols + column. A wide character's head is always followed by
+// its tail in the same row. Empty while the terminal is closed. The
+// terminal is brought in step with it by TTFlush.
 extern std::vector<Cell> scrnbuf;
 extern int vrow, vcol;  // cursor position last set by TTgotoxy
 extern int color;       // attribute last sent to the terminal
@@ -56,10 +61,33 @@ int TTBeep();
 int TTChngRez();
 int TTCurSet(int on);
 int TTdelay(int ms);
+// Sends what was drawn since the last update, in one write: the cells that
+// differ from what the terminal shows, then the cursor. The input functions
+// call it before they read; TTdelay and the terminal hand-overs call it too.
+void TTFlush();
+
+// The terminal's size from the seam; false when it cannot tell.
+bool TTQuerySize(int* cols, int* rows);
+// True when a window of that size holds the program's screens.
+bool TTSizeFits(int cols, int rows);
+// True once after SIGWINCH (or after a stop, or an open in a window too
+// small): the size is to be asked again. TTNoteResize sets it.
+bool TTTakeResizeNote();
+void TTNoteResize();
+// New, blank copies of the given size; the next update clears the terminal
+// and sends the whole screen.
+void TTResize(int cols, int rows);
+// The window is too small: the terminal shows only `notice` on its top row
+// (cut to the width) and updates are dropped until TTResize.
+void TTHoldOutput(std::string_view notice);
+bool TTOutputHeld();
 int dv_running();
 void MouseInit();
 void MouseON();
 void MouseOFF();
+// True between MouseON and MouseOFF; the terminal reports the mouse then
+// whenever the program has it (not while it is lent or suspended).
+bool MouseIsOn();
 int GetMouInfo(int* col, int* row);
 
 // Around a child program (shell escape, external editor): TTSuspend gives

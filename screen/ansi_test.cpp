@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "screen/cp437.h"
@@ -16,15 +17,29 @@ using testing::ScreenTest;
 
 class Driver : public ScreenTest {};
 
-TEST_F(Driver, GotoxyCountsFromOne) {
-  TTgotoxy(5, 5);  // somewhere else first: a move to where the cursor is sends nothing
-  io.output.clear();
-  TTgotoxy(0, 0);
-  EXPECT_EQ(io.output, "\x1b[1;1H");
-  int r = -1, c = -1;
-  TTgetxy(&r, &c);
-  EXPECT_EQ(r, 0);
-  EXPECT_EQ(c, 0);
+// Drawing only changes the copies; an update sends the difference. The
+// cursor goes where it was put last, by the shortest sequence.
+TEST_F(Driver, CursorMovesAreTheShortest) {
+  struct {
+    int row, col;
+    const char* sent;
+  } cases[] = {
+      {0, 0, "\x1b[H"},       {5, 0, "\r"},          {6, 0, "\r\n"},       {5, 9, "\x1b[4C"},
+      {5, 2, "\x1b[3D"},      {20, 40, "\x1b[21;41H"}, {7, 5, "\x1b[2B"},  {3, 5, "\x1b[2A"},
+      {5, 70, "\x1b[65C"},    {5, 5, ""},
+  };
+  for (auto& c : cases) {
+    TTgotoxy(5, 5);
+    TTFlush();
+    io.output.clear();
+    TTgotoxy(c.row, c.col);
+    TTFlush();
+    EXPECT_EQ(io.output, c.sent) << c.row << "," << c.col;
+    int r = -1, col = -1;
+    TTgetxy(&r, &col);
+    EXPECT_EQ(r, c.row);
+    EXPECT_EQ(col, c.col);
+  }
 }
 
 TEST_F(Driver, ColourIsOneSgrWithForegroundBackgroundAndIntensity) {
@@ -40,21 +55,66 @@ TEST_F(Driver, ColourIsOneSgrWithForegroundBackgroundAndIntensity) {
       {0x8C, "\x1b[0;1;5;31;40m"},  // blinking bright red
   };
   for (auto& c : cases) {
-    TTScolor(c.attr == 0x07 ? 0x70 : 0x07);  // make the next one a change
+    Cell before = MakeCell('x', c.attr == 0x07 ? 0x70 : 0x07);  // make the next one a change
+    TTWriteStr(&before, 1, 1, 1);
+    TTFlush();
     io.output.clear();
-    TTScolor(c.attr);
-    EXPECT_EQ(io.output, c.sgr) << std::hex << c.attr;
+    Cell cell = MakeCell('y', uint8_t(c.attr));
+    TTWriteStr(&cell, 1, 1, 1);
+    TTFlush();
+    EXPECT_EQ(io.output, std::string("\x1b[D") + c.sgr + "y") << std::hex << c.attr;
   }
 }
 
 TEST_F(Driver, ColourIsSentOnlyWhenItChanges) {
-  TTScolor(0x1F);
-  io.output.clear();
-  TTScolor(0x1F);
   Cell cells[3] = {MakeCell('a', 0x1F), MakeCell('b', 0x1F), MakeCell('c', 0x1F)};
   TTWriteStr(cells, 3, 2, 2);
-  EXPECT_EQ(io.output.find("m"), std::string::npos) << io.output;
+  TTWriteStr(cells, 3, 3, 2);
+  TTFlush();
+  EXPECT_EQ(std::count(io.output.begin(), io.output.end(), 'm'), 1) << io.output;
   EXPECT_NE(io.output.find("abc"), std::string::npos);
+}
+
+// Only cells that differ from what the terminal shows are sent, in one
+// write per update; rewriting the same text sends nothing.
+TEST_F(Driver, UpdateSendsOnlyChangedCellsInOneWrite) {
+  TTScolor(0x07);
+  TTStrWr("Line 1234 of a long message", 7, 0);
+  TTStrWr("Line 1235 of a long message", 8, 0);
+  TTFlush();
+  io.output.clear();
+  io.writes = 0;
+  TTStrWr("Line 1251 of a long message", 7, 0);
+  TTStrWr("Line 1235 of a long message", 8, 0);
+  TTFlush();
+  EXPECT_EQ(io.writes, 1);
+  EXPECT_EQ(io.output, "\x1b[8;8H51\x1b[9;28H") << "the two digits, then the cursor";
+  io.output.clear();
+  TTStrWr("Line 1251 of a long message", 7, 0);
+  TTFlush();
+  EXPECT_EQ(io.output, "\x1b[A") << "only the cursor moves";
+  // Blanks to the end of the row are one erase.
+  TTStrWr(std::string(53, ' '), 7, 27);
+  TTStrWr(std::string(27, ' '), 7, 0);
+  io.output.clear();
+  TTFlush();
+  EXPECT_EQ(io.output, "\r\x1b[K\x1b[27C") << io.output;
+}
+
+// A scroll of whole rows moves what the terminal shows with a scroll
+// region; only the uncovered row is sent.
+TEST_F(Driver, ScrollOfWholeRowsUsesTheScrollRegion) {
+  TTScolor(0x07);
+  for (int r = 6; r <= 22; ++r) TTStrWr("row " + std::to_string(r), r, 0);
+  TTFlush();
+  io.output.clear();
+  TTScroll(0, 6, 79, 22, 1, 1);
+  TTStrWr("new", 22, 0);
+  TTFlush();
+  EXPECT_EQ(io.output.find("row"), std::string::npos) << "moved rows are not sent again";
+  EXPECT_EQ(io.output.rfind("\x1b[7;23r\x1b[S\x1b[r", 0), 0u) << io.output;
+  EXPECT_NE(io.output.find("new"), std::string::npos);
+  EXPECT_EQ(Row(6, 0, 5), "row 7 ");
 }
 
 TEST_F(Driver, ReadStrGivesBackWrittenCells) {
@@ -71,11 +131,13 @@ TEST_F(Driver, CellsOffTheScreenAreNeitherKeptNorSent) {
   TTWriteStr(cells, 4, 5, -2);
   TTWriteStr(cells, 4, 6, 78);
   TTWriteStr(cells, 4, 24, 0);
+  TTgotoxy(0, 0);
+  TTFlush();
   EXPECT_EQ(Row(5, 0, 2), "cd ");
   EXPECT_EQ(Row(6, 77, 79), " ab");
   EXPECT_EQ(io.output.find('-'), std::string::npos) << "no negative positions";
-  EXPECT_EQ(io.output.find("[25;"), std::string::npos) << "no row below the screen";
-  EXPECT_NE(io.output.find("\x1b[6;1Hcd"), std::string::npos);
+  EXPECT_EQ(io.output.find("[25"), std::string::npos) << "no row below the screen";
+  EXPECT_NE(io.output.find("\x1b[6Hcd"), std::string::npos) << io.output;
 }
 
 TEST_F(Driver, ControlBytesOfCellsAreNeverSentAsControls) {
@@ -85,8 +147,10 @@ TEST_F(Driver, ControlBytesOfCellsAreNeverSentAsControls) {
     io.output.clear();
     std::vector<Cell> cells;
     for (uint8_t b : nasty) cells.push_back(MakeCell(b, 0x07));
-    TTWriteStr(cells.data(), int(cells.size()), 3, 0);
-    TTStrWr(std::string(reinterpret_cast<const char*>(nasty), sizeof nasty), 4, 0);
+    // Not from column 0: a move there may be a carriage return.
+    TTWriteStr(cells.data(), int(cells.size()), 3, 5);
+    TTStrWr(std::string(reinterpret_cast<const char*>(nasty), sizeof nasty), 4, 5);
+    TTFlush();
     // Strip our own escape sequences; nothing below 32 may remain.
     std::string rest;
     for (size_t i = 0; i < io.output.size(); ++i) {
@@ -104,12 +168,13 @@ TEST_F(Driver, ControlBytesOfCellsAreNeverSentAsControls) {
   }
   // The copy keeps the control characters themselves; the byte that is
   // not UTF-8 became its CP437 character.
-  EXPECT_EQ(Row(4, 0, 7), std::string("\x07\x08\x0A\x0D\x1B\x7F\u00A2") + '\0');
+  EXPECT_EQ(Row(4, 5, 12), std::string("\x07\x08\x0A\x0D\x1B\x7F\u00A2") + '\0');
 }
 
 TEST_F(Driver, ControlsAndBytesThatAreNotUtf8ShowAsCp437Glyphs) {
   TTSetUtf8(true);
   TTStrWr("\xC9\xCD\x01\x82", 0, 0);
+  TTFlush();
   EXPECT_NE(io.output.find("\u2554\u2550\u263A\u00E9"), std::string::npos);
   EXPECT_EQ(Row(0, 0, 3), "\u2554\u2550\x01\u00E9");
 }
@@ -118,6 +183,7 @@ TEST_F(Driver, WideCharactersTakeTwoColumnsAndAreNeverHalved) {
   TTSetUtf8(true);
   TTScolor(0x07);
   TTStrWr("a\u4E2D\u6587b", 0, 0);
+  TTFlush();
   EXPECT_EQ(Row(0, 0, 6), "a\u4E2D\u6587b ");
   EXPECT_NE(io.output.find("a\u4E2D\u6587b"), std::string::npos) << "no move between them";
   // Over the tail of the first: its head is blanked as well.
@@ -128,6 +194,7 @@ TEST_F(Driver, WideCharactersTakeTwoColumnsAndAreNeverHalved) {
   EXPECT_EQ(Row(0, 0, 6), "a xy b ");
   // At the right edge there is no room for it.
   TTStrWr("\u4E2D", 1, 79);
+  TTFlush();
   EXPECT_EQ(Row(1, 79, 79), " ");
   EXPECT_EQ(io.output.find("\x1b[2;80H\u4E2D"), std::string::npos);
   // Copying cells back keeps head and tail together; a lone tail is a blank.
@@ -142,11 +209,13 @@ TEST_F(Driver, WideCharactersTakeTwoColumnsAndAreNeverHalved) {
 TEST_F(Driver, CombiningMarksAreSentWithTheirLetter) {
   TTSetUtf8(true);
   TTStrWr("e\u0301!", 0, 0);
+  TTFlush();
   EXPECT_NE(io.output.find("e\u0301!"), std::string::npos);
   EXPECT_EQ(Row(0, 0, 1), "e\u0301!");
   TTSetUtf8(false);
   io.output.clear();
   TTStrWr("e\u0301\u4E2D", 1, 0);
+  TTFlush();
   EXPECT_NE(io.output.find("e??"), std::string::npos) << "a wide one is \"?\" in both columns";
 }
 
@@ -159,6 +228,7 @@ TEST_F(Driver, ScrollingAndRepaintKeepWideCharactersWhole) {
   TTScroll(11, 3, 79, 4, 1, 1);
   EXPECT_EQ(Row(3, 10, 13), "  \u6587");
   EXPECT_EQ(Row(4, 10, 13), "    ");
+  TTFlush();
   io.output.clear();
   TTRepaint();
   EXPECT_NE(io.output.find("\u6587"), std::string::npos);
@@ -209,9 +279,11 @@ TEST_F(Driver, ScrollMovesCharactersAndColoursTogether) {
 
 TEST_F(Driver, CursorSetReallyShowsAndHides) {
   TTCurSet(0);
+  TTFlush();
   EXPECT_EQ(io.output, "\x1b[?25l");
   io.output.clear();
   TTCurSet(1);
+  TTFlush();
   EXPECT_EQ(io.output, "\x1b[?25h");
 }
 
@@ -247,6 +319,7 @@ TEST_F(Driver, SuspendAndResumeRepaintFromCopies) {
 TEST_F(Driver, SuspendKeepingScreenLeavesChildOutputUntilRedrawn) {
   TTScolor(0x1E);
   TTStrWr("kept", 10, 20);
+  TTFlush();
   io.output.clear();
   TTSuspend(true);
   EXPECT_FALSE(io.raw);
@@ -258,7 +331,8 @@ TEST_F(Driver, SuspendKeepingScreenLeavesChildOutputUntilRedrawn) {
   io.output.clear();
   TTScolor(0x1E);
   TTStrWr("kept", 10, 20);
-  EXPECT_EQ(io.output, "\x1b[0;1;33;44m\x1b[11;21Hkept");
+  TTFlush();
+  EXPECT_EQ(io.output, "\x1b[11;21H\x1b[0;1;33;44mkept");
   TTSuspend(true);
   io.output.clear();
   TTclose();
@@ -425,7 +499,7 @@ TEST(DriverLife, StopGivesTerminalBackAndContinueTakesItAgain) {
     EXPECT_EQ(stopped.rfind("\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked><raw>\x1b[?1049h|", 0), 0u)
         << stopped;
     // The redraw puts the screen back, the "Z" in its corner included.
-    EXPECT_NE(stopped.find("\x1b[1;1H\x1b[0;37;40mZ\x1b[0;1;36;40m    "), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("\x1b[0;1;36;40m\x1b[H\x1b[2J\x1b[0;37;40mZ"), std::string::npos) << stopped;
   }
 }
 

@@ -18,10 +18,6 @@ namespace {
 constexpr char kButtonShadowMark[] = "\u2584";  // lower half block
 constexpr char kButtonShadow[] = "\u2580";      // upper half block
 
-// Mouse button codes of a mouse source (none exists on a terminal yet).
-constexpr int kMouseClick = 249, kMousePress = 251, kMouseHold = 252, kMouseDouble = 253,
-              kMouseDrag = 255;
-
 int AttrOf(int focus, int selattr, int normattr) { return focus ? selattr : normattr; }
 
 void Press(ButtonRec* b, bool pressed) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -14,6 +15,7 @@
 #include "screen/ansi.h"
 #include "screen/keydecode.h"
 #include "screen/term_io.h"
+#include "screen/win.h"
 
 namespace tumek {
 
@@ -120,6 +122,60 @@ int MacroSlotOf(int key) {
 
 bool QueueEmpty() { return ebufin == ebufout; }
 
+// A second press of the left button on the same cell soon after the first
+// is a double click.
+constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
+struct LastPress {
+  int col = -1, row = -1;
+  std::chrono::steady_clock::time_point when;
+} last_press;
+
+void QueueMouse(int key) {
+  int code = MouseKeyCode(key), col = MouseKeyCol(key), row = MouseKeyRow(key);
+  if (code == kMousePress) {
+    auto now = std::chrono::steady_clock::now();
+    if (col == last_press.col && row == last_press.row && now - last_press.when < kDoubleClickTime) {
+      code = kMouseDouble;
+      last_press = LastPress();
+    } else {
+      last_press = {col, row, now};
+    }
+  }
+  TTSendMsg(code, col, row, EVENT_MOUSE);
+}
+
+constexpr char kTooSmall[] = "Please make the window at least 80 x 24.";
+
+// After SIGWINCH: the terminal's size is asked again and every screen laid
+// out for it; a window too small shows only a notice until it grows.
+void FollowTerminalSize() {
+  if (!TTTakeResizeNote()) return;
+  int cols = 0, rows = 0;
+  if (!TTQuerySize(&cols, &rows)) return;
+  if (!TTSizeFits(cols, rows)) {
+    TTHoldOutput(kTooSmall);
+    return;
+  }
+  if (cols == term.cols && rows == term.rows) {
+    TTRepaint();
+    return;
+  }
+  WRelayout(cols, rows);
+}
+
+// While the notice shows, typed keys are dropped (nothing they would act on
+// is visible); a hang-up or a polite end is still followed.
+void WaitForRoom() {
+  while (TTOutputHeld()) {
+    LeaveIfSignalled();
+    uint8_t buf[64];
+    int n = GetTermIO().Read(buf, int(sizeof buf));
+    if (n < 0) InputEnded();
+    if (n == 0) GetTermIO().Wait(-1);
+    FollowTerminalSize();
+  }
+}
+
 }  // namespace
 
 int TTGetKey() {
@@ -136,6 +192,7 @@ int TTGetKey() {
 }
 
 int mykbhit() {
+  TTFlush();
   if (FullBuffer()) return 0;
   if (waiting != -1) return 1;
   waiting = TTGetKey();
@@ -157,7 +214,12 @@ int TTSendMsg(int code, int col, int row, int kind) {
 }
 
 int collect_events() {
-  if (mykbhit()) TTSendMsg(TTGetKey(), 0, 0, EVENT_KEY);
+  if (!mykbhit()) return 0;
+  int k = TTGetKey();
+  if (IsMouseKey(k))
+    QueueMouse(k);
+  else
+    TTSendMsg(k, 0, 0, EVENT_KEY);
   return 0;
 }
 
@@ -167,6 +229,8 @@ int TTLeavingSignal() { return leaving_signal; }
 int TTGetMsg(EventRec* ev) {
   while (QueueEmpty()) {
     TTRepaintIfDue();
+    FollowTerminalSize();
+    WaitForRoom();
     collect_events();
     if (QueueEmpty()) GetTermIO().Wait(-1);
   }
@@ -186,9 +250,12 @@ int TTClearQue() {
   return 1;
 }
 
+// Keys only: a mouse event means nothing to a caller that waits for a key.
 int TTGetChr() {
   EventRec e;
-  return TTGetMsg(&e);
+  do TTGetMsg(&e);
+  while (e.kind == EVENT_MOUSE);
+  return e.code;
 }
 
 int KeyHit() { return MacroPlaying() ? 0 : TTPeekQue(); }
@@ -272,6 +339,7 @@ void ResetInput() {
   macro_slot = -1;
   macro_pos = 0;
   last_event = EventRec();
+  last_press = LastPress();
 }
 
 }  // namespace tumek

@@ -5,6 +5,7 @@
 
 #include "screen/cp437.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -199,7 +200,8 @@ void KeyDecoder::Reset() {
 
 void KeyDecoder::Finish(std::vector<int>& out) {
   if (!overlong_) {
-    if (int code = LookUp(seq_)) out.push_back(code);
+    int code = seq_.compare(0, 2, "[<") == 0 ? DecodeSgrMouse(seq_) : LookUp(seq_);
+    if (code) out.push_back(code);
   }
   Reset();
 }
@@ -309,6 +311,45 @@ void KeyDecoder::Timeout(std::vector<int>& out) {
       break;
   }
   Reset();
+}
+
+int DecodeSgrMouse(std::string_view seq) {
+  if (seq.size() < 4 || seq.substr(0, 2) != "[<") return 0;
+  char final = seq.back();
+  if (final != 'M' && final != 'm') return 0;
+  int value[3] = {0, 0, 0};
+  int n = 0;
+  bool digits = false;
+  for (char c : seq.substr(2, seq.size() - 3)) {
+    if (c == ';') {
+      if (!digits || ++n > 2) return 0;
+      digits = false;
+    } else if (c >= '0' && c <= '9') {
+      if (value[n] > 100000) return 0;
+      value[n] = value[n] * 10 + (c - '0');
+      digits = true;
+    } else {
+      return 0;
+    }
+  }
+  if (n != 2 || !digits || value[1] < 1 || value[2] < 1) return 0;
+  const int b = value[0];
+  const int col = std::min(value[1] - 1, kMouseMaxPos);
+  const int row = std::min(value[2] - 1, kMouseMaxPos);
+  const bool press = final == 'M';
+  const int button = b & 3;
+  if (b & 128) return 0;  // buttons 8 to 11
+  if (b & 64) {           // the wheel: one line per notch
+    if (!press || button > 1) return 0;
+    return button == 0 ? kKeyUp : kKeyDown;
+  }
+  if (b & 32) return press && button == 0 ? MouseKey(kMouseDrag, col, row) : 0;
+  switch (button) {
+    case 0: return MouseKey(press ? kMousePress : kMouseClick, col, row);
+    case 1: return press ? MouseKey(kMouseMiddle, col, row) : 0;
+    case 2: return press ? MouseKey(kMouseRight, col, row) : 0;
+    default: return 0;
+  }
 }
 
 std::vector<int> DecodeKeys(const std::string& bytes, bool utf8) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tumek {
@@ -37,6 +38,28 @@ enum KeyCode : int {
   kKeyAltX = 0x2D00,
 };
 
+// Mouse codes as the program's hot spots, menus and lists take them.
+enum MouseCode : int {
+  kMouseRight = 248,   // right button pressed
+  kMouseClick = 249,   // left button released
+  kMousePress = 251,   // left button pressed
+  kMouseHold = 252,    // left button still down
+  kMouseDouble = 253,  // second press of a double click
+  kMouseMiddle = 254,  // middle button pressed
+  kMouseDrag = 255,    // moved with the left button down
+};
+
+// A mouse report travels among the key codes as one int: bit 30 set, the
+// mouse code in bits 20 to 27, the row in bits 10 to 19 and the column in
+// bits 0 to 9 (both from 0, at most 1023).
+constexpr int kMouseFlag = 1 << 30;
+constexpr int kMouseMaxPos = 1023;
+constexpr int MouseKey(int code, int col, int row) { return kMouseFlag | code << 20 | row << 10 | col; }
+constexpr bool IsMouseKey(int key) { return (key & kMouseFlag) != 0; }
+constexpr int MouseKeyCode(int key) { return (key >> 20) & 0xFF; }
+constexpr int MouseKeyRow(int key) { return (key >> 10) & 0x3FF; }
+constexpr int MouseKeyCol(int key) { return key & 0x3FF; }
+
 // Time after a lone Escape byte before it counts as the Escape key.
 constexpr int kEscapeWaitMs = 30;
 
@@ -67,6 +90,11 @@ class KeyDecoder {
   int utf8_need_ = 0;      // continuation bytes still to come
   char32_t utf8_cp_ = 0;
 };
+
+// Decodes an SGR mouse report ("[<b;col;row" and "M" for a press or motion,
+// "m" for a release, after the Escape): a mouse key, a plain Up or Down for
+// the wheel, or 0 for what the program does not use.
+int DecodeSgrMouse(std::string_view seq);
 
 // Decodes a whole byte string, then lets the escape wait pass (for tests and
 // for callers that have all bytes at hand).

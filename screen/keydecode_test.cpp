@@ -45,7 +45,16 @@ const Case kCases[] = {
     {"Alt letters", "\x1bx\x1bq\x1bM\x1bz", {0x2D00, 0x1000, 0x3200, 0x2C00}},
     {"Alt digits", "\x1b" "1\x1b" "9\x1b" "0", {0x7800, 0x8000, 0x8100}},
     {"unknown CSI dropped whole", "\x1b[99;99;99q" "x", {'x'}},
-    {"mouse report dropped whole", "\x1b[<0;12;5M" "y", {'y'}},
+    {"SGR mouse press and release", "\x1b[<0;12;5M\x1b[<0;12;5m" "y",
+     {MouseKey(kMousePress, 11, 4), MouseKey(kMouseClick, 11, 4), 'y'}},
+    {"SGR mouse drag, right and middle", "\x1b[<32;200;60M\x1b[<2;1;1M\x1b[<1;3;2M",
+     {MouseKey(kMouseDrag, 199, 59), MouseKey(kMouseRight, 0, 0), MouseKey(kMouseMiddle, 2, 1)}},
+    {"SGR wheel is Up and Down", "\x1b[<64;5;5M\x1b[<65;5;5M", {0x4800, 0x5000}},
+    {"SGR mouse with modifiers", "\x1b[<16;2;2M", {MouseKey(kMousePress, 1, 1)}},
+    {"SGR reports without use dropped whole",
+     "\x1b[<3;1;1M\x1b[<2;1;1m\x1b[<66;1;1M\x1b[<128;1;1M\x1b[<35;4;4M" "z", {'z'}},
+    {"broken SGR reports dropped whole", "\x1b[<0;0;5M\x1b[<0;5M\x1b[<0;;5M\x1b[<;1;1M" "w", {'w'}},
+    {"huge positions stop at the last one", "\x1b[<0;99999;5000M", {MouseKey(kMousePress, 1023, 1023)}},
     {"unknown SS3 dropped", "\x1bOz" "k", {'k'}},
     {"sequence broken by a control", "\x1b[1\x01", {1}},
     {"Escape Escape", "\x1b\x1b", {27, 27}},
@@ -53,6 +62,20 @@ const Case kCases[] = {
     {"Escape then a sequence", "\x1b\x1b[A", {27, 0x4800}},
     {"high bytes pass", "\xe9\x84", {0xE9, 0x84}},
 };
+
+// A mouse report split over reads, as a slow line delivers it, still comes
+// out as one event.
+TEST(KeyDecoder, MouseReportSplitAcrossReads) {
+  const std::string report = "\x1b[<0;40;12M";
+  for (size_t cut = 1; cut < report.size(); ++cut) {
+    KeyDecoder d;
+    std::vector<int> out;
+    for (char c : report.substr(0, cut)) d.Add(uint8_t(c), out);
+    EXPECT_TRUE(out.empty()) << cut;
+    for (char c : report.substr(cut)) d.Add(uint8_t(c), out);
+    EXPECT_EQ(out, std::vector<int>{MouseKey(kMousePress, 39, 11)}) << cut;
+  }
+}
 
 TEST(KeyDecoder, DecodesSequencesOfRealTerminals) {
   for (const Case& c : kCases) {

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,6 +68,17 @@ class PosixTermIO : public TermIO {
   void LeaveRaw() override {
     if (have_saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     have_saved_ = false;
+  }
+  bool Size(int* cols, int* rows) override {
+    winsize ws{};
+    for (int fd : {STDOUT_FILENO, STDIN_FILENO}) {
+      if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        *cols = ws.ws_col;
+        *rows = ws.ws_row;
+        return true;
+      }
+    }
+    return false;
   }
 
  private:

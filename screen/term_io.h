@@ -23,6 +23,8 @@ class TermIO {
   virtual bool EnterRaw() = 0;
   // Puts back the mode found by EnterRaw.
   virtual void LeaveRaw() = 0;
+  // The terminal's size in cells; false when it cannot tell.
+  virtual bool Size(int* cols, int* rows) = 0;
 };
 
 // The seam in use (the standard-input one unless SetTermIO replaced it).
@@ -36,9 +38,17 @@ class FakeTermIO : public TermIO {
  public:
   int Read(uint8_t* buf, int max) override;
   bool Wait(int timeout_ms) override;
-  void Write(std::string_view bytes) override { output += bytes; }
+  void Write(std::string_view bytes) override {
+    output += bytes;
+    ++writes;
+  }
   bool EnterRaw() override { return raw = true; }
   void LeaveRaw() override { raw = false; }
+  bool Size(int* c, int* r) override {
+    *c = cols;
+    *r = rows;
+    return true;
+  }
 
   std::string input;   // bytes still to be read
   size_t chunk = 64;   // at most this many bytes per Read
@@ -46,6 +56,8 @@ class FakeTermIO : public TermIO {
   std::string output;  // everything written
   bool raw = false;
   int waits = 0;       // Wait calls that found no input
+  int writes = 0;      // Write calls
+  int cols = 80, rows = 24;  // the size Size reports
 };
 
 }  // namespace tumek

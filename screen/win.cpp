@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "config/settings.h"
+
 namespace tumek {
 
 const char32_t Dbdr[7] = U"\u2551\u2550\u2554\u2557\u255A\u255D";
@@ -108,7 +110,12 @@ WindowRec* WPopUp(int width, int height, int flags, int battr, int wattr) {
   int y1 = (height / 2 < rows / 2) ? rows / 2 - height / 2 - 1 : 0;
   int x2 = std::min(x1 + width, cols - 1);
   int y2 = std::min(y1 + height, rows - 1);
-  return WndOpen(x1, y1, x2, y2, flags, battr, wattr);
+  WindowRec* w = WndOpen(x1, y1, x2, y2, flags, battr, wattr);
+  if (w) {
+    w->popup_width = width;
+    w->popup_height = height;
+  }
+  return w;
 }
 
 int WClose(WindowRec* w) {
@@ -395,6 +402,243 @@ int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, in
   if (ev) *ev = e;
   if (pos) *pos = f.pos;
   return e.code;
+}
+
+// ---- laying out again ----
+
+namespace {
+
+struct Relayout {
+  void (*redraw)(void*);
+  void* context;
+  size_t windows_below;  // windows open when the scope was registered
+};
+std::vector<Relayout> relayouts;
+
+struct Rect {
+  int x1, y1, x2, y2;
+};
+
+// One axis of a window that is not a pop-up: spanning the old screen (from
+// its start to within two cells of its end) it keeps its distance to both
+// edges; otherwise it keeps its place, pushed back inside if it would stick
+// out.
+void PlaceSpan(int& lo, int& hi, int old_size, int size, int start_slack) {
+  int length = hi - lo;
+  if (lo <= start_slack && hi >= old_size - 3) {
+    hi = size - 1 - (old_size - 1 - hi);
+    return;
+  }
+  if (hi > size - 1) {
+    hi = size - 1;
+    lo = std::max(0, hi - length);
+  }
+}
+
+Rect NewRect(const WindowRec& w, int old_cols, int old_rows, int cols, int rows) {
+  Rect r{w.x1, w.y1, w.x2, w.y2};
+  if (w.popup_width > 0) {
+    r.x1 = (w.popup_width / 2 < cols / 2) ? cols / 2 - w.popup_width / 2 - 1 : 0;
+    r.y1 = (w.popup_height / 2 < rows / 2) ? rows / 2 - w.popup_height / 2 - 1 : 0;
+    r.x2 = std::min(r.x1 + w.popup_width, cols - 1);
+    r.y2 = std::min(r.y1 + w.popup_height, rows - 1);
+    return r;
+  }
+  PlaceSpan(r.x1, r.x2, old_cols, cols, 0);
+  PlaceSpan(r.y1, r.y2, old_rows, rows, 1);
+  return r;
+}
+
+using Image = std::vector<std::vector<Cell>>;
+
+Image ReadRect(int x1, int y1, int x2, int y2) {
+  Image img;
+  int width = std::max(0, x2 - x1 + 1);
+  for (int row = y1; row <= y2; ++row) {
+    std::vector<Cell> cells(static_cast<size_t>(width));
+    TTReadStr(cells.data(), width, row, x1);
+    img.push_back(std::move(cells));
+  }
+  return img;
+}
+
+// What each open window showed in its own rectangle, found by taking the
+// windows above it off a copy of the screen, top first, as closing them
+// would.
+std::vector<Image> WindowImages() {
+  std::vector<Image> images(open_windows.size());
+  std::vector<std::vector<Cell>> screen(size_t(term.rows), std::vector<Cell>(size_t(term.cols)));
+  for (int row = 0; row < term.rows; ++row) TTReadStr(screen[size_t(row)].data(), term.cols, row, 0);
+  auto at = [&](int row, int col) -> Cell* {
+    if (row < 0 || row >= term.rows || col < 0 || col >= term.cols) return nullptr;
+    return &screen[size_t(row)][size_t(col)];
+  };
+  for (size_t i = open_windows.size(); i-- > 0;) {
+    const WindowRec& w = *open_windows[i];
+    Image& img = images[i];
+    for (int row = w.y1; row <= w.y2; ++row) {
+      img.emplace_back();
+      for (int col = w.x1; col <= w.x2; ++col) {
+        Cell* c = at(row, col);
+        img.back().push_back(c ? *c : MakeCell(' ', uint8_t(w.wattr)));
+      }
+    }
+    for (size_t r = 0; r < w.saved.size(); ++r)
+      for (size_t c = 0; c < w.saved[r].size(); ++c)
+        if (Cell* cell = at(w.y1 + int(r), w.x1 + int(c))) *cell = w.saved[r][c];
+  }
+  return images;
+}
+
+void ShiftHotGroups(int wid, int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  for (HotGroup* g : HotSpot) {
+    if (g->wid != wid) continue;
+    for (HotItem& h : g->items) {
+      h.x1 += dx, h.x2 += dx;
+      h.y1 += dy, h.y2 += dy;
+    }
+  }
+}
+
+// Where an old row or column shows in a span that changed from `old_size`
+// to `size`: the first half stays at the start and the second half at the
+// end (a status line stays on the last row, a field at the right edge stays
+// there); -1 for the gap between them.
+int OldIndex(int index, int old_size, int size) {
+  int split = (old_size + 1) / 2;
+  int from_end = size - 1 - index;
+  if (from_end < old_size - split) return old_size - 1 - from_end;
+  if (index < split) return index;
+  return -1;
+}
+
+// The most common cell of an old row: what fills its gap (a divider stays
+// a divider, a bar keeps its colour).
+Cell CommonCell(const std::vector<Cell>& row, int from, int to) {
+  std::vector<std::pair<Cell, int>> counts;
+  for (int i = from; i < to; ++i) {
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == row[size_t(i)]; });
+    if (it == counts.end())
+      counts.push_back({row[size_t(i)], 1});
+    else
+      ++it->second;
+  }
+  auto best = std::max_element(counts.begin(), counts.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+  return best->first;
+}
+
+// The inside of a window's old content laid out at a new size: rows and
+// columns each keep to the start or the end as OldIndex says.
+std::vector<std::vector<Cell>> StretchContent(const Image& img, int bx, int by, int rows, int cols, int attr) {
+  std::vector<std::vector<Cell>> result(size_t(std::max(rows, 0)),
+                                        std::vector<Cell>(size_t(std::max(cols, 0)), MakeCell(' ', uint8_t(attr))));
+  int old_rows = int(img.size()) - 2 * by;
+  int old_cols = img.empty() ? 0 : int(img[0].size()) - 2 * bx;
+  if (old_rows <= 0 || old_cols <= 0) return result;
+  for (int row = 0; row < rows; ++row) {
+    int old_row = OldIndex(row, old_rows, rows);
+    if (old_row < 0) continue;
+    const std::vector<Cell>& from = img[size_t(old_row + by)];
+    Cell fill = CommonCell(from, bx, bx + old_cols);
+    for (int col = 0; col < cols; ++col) {
+      int old_col = OldIndex(col, old_cols, cols);
+      result[size_t(row)][size_t(col)] = old_col < 0 ? fill : from[size_t(old_col + bx)];
+    }
+  }
+  return result;
+}
+
+// Shows a window's old content at its new place and size; the frame is
+// drawn anew around it.
+void PasteContent(const WindowRec& w, const Image& img) {
+  bool framed = !(w.flags & WND_NOFRAME);
+  int bx = framed ? ((w.flags & WND_INSET) ? 3 : 1) : 0;
+  int by = framed ? ((w.flags & WND_INSET) ? 2 : 1) : 0;
+  bool same_size = !img.empty() && int(img.size()) == w.y2 - w.y1 + 1 && int(img[0].size()) == w.x2 - w.x1 + 1;
+  if (same_size) bx = by = 0;
+  int rows = w.y2 - w.y1 + 1 - 2 * by, cols = w.x2 - w.x1 + 1 - 2 * bx;
+  std::vector<std::vector<Cell>> content = StretchContent(img, bx, by, rows, cols, w.wattr);
+  for (int row = 0; row < rows; ++row)
+    TTWriteStr(content[size_t(row)].data(), cols, w.y1 + by + row, w.x1 + bx);
+  if (same_size || !framed) return;
+  WDrwBox(w.x1, w.y1, w.x2, w.y2, FrameOf(&w), w.battr, w.flags & WND_INSET);
+}
+
+// Puts one window at its new place over what is below it now: saves those
+// cells, darkens the shadow, and shows its old content there.
+void PlaceWindow(WindowRec& w, const Rect& r, const Image& img) {
+  ShiftHotGroups(w.id, r.x1 - w.x1, r.y1 - w.y1);
+  bool resized = r.x2 - r.x1 != w.x2 - w.x1 || r.y2 - r.y1 != w.y2 - w.y1;
+  w.x1 = r.x1, w.y1 = r.y1, w.x2 = r.x2, w.y2 = r.y2;
+  bool shadow = w.flags & WND_SHADOW;
+  int save_bottom = w.y2 + (shadow ? 1 : 0);
+  w.saved.clear();
+  if (!(w.flags & WND_NOSAVE)) {
+    w.saved = ReadRect(w.x1, w.y1, w.x2 + (shadow ? 2 : 0), save_bottom);
+    if (shadow) DrawShadow(&w, save_bottom);
+  }
+  PasteContent(w, img);
+  if (resized && w.title) {
+    WindowRec* keep = CW;
+    CW = &w;
+    std::string title = *w.title;
+    w.title.reset();
+    WTitle(title, w.battr);
+    CW = keep;
+  }
+}
+
+// The newest scope registered over exactly `windows` windows, or null.
+const Relayout* ScopeOver(size_t windows) {
+  const Relayout* found = nullptr;
+  for (const Relayout& r : relayouts)
+    if (r.windows_below == windows) found = &r;
+  return found;
+}
+
+void RunScope(size_t windows) {
+  const Relayout* r = ScopeOver(windows);
+  if (!r) return;
+  CW = windows > 0 ? open_windows[windows - 1].get() : nullptr;
+  r->redraw(r->context);
+}
+
+}  // namespace
+
+RelayoutScope::RelayoutScope(void (*redraw)(void*), void* context) {
+  relayouts.push_back({redraw, context, open_windows.size()});
+}
+
+RelayoutScope::~RelayoutScope() {
+  if (!relayouts.empty()) relayouts.pop_back();
+}
+
+void WRelayout(int cols, int rows) {
+  const int old_cols = term.cols, old_rows = term.rows;
+  std::vector<Image> images = WindowImages();
+  std::vector<Rect> rects;
+  for (const auto& w : open_windows) rects.push_back(NewRect(*w, old_cols, old_rows, cols, rows));
+  WindowRec* current = CW;
+  // The cursor keeps its place in the current window.
+  int cursor_row = 0, cursor_col = 0;
+  TTgetxy(&cursor_row, &cursor_col);
+  for (size_t i = 0; i < open_windows.size(); ++i) {
+    if (open_windows[i].get() != current) continue;
+    cursor_row += rects[i].y1 - current->y1;
+    cursor_col += rects[i].x1 - current->x1;
+  }
+  maxx = cols;
+  maxy = rows;
+  TTResize(cols, rows);
+  TTgotoxy(cursor_row, cursor_col);
+  for (size_t i = 0; i < open_windows.size(); ++i) {
+    RunScope(i);
+    PlaceWindow(*open_windows[i], rects[i], images[i]);
+  }
+  RunScope(open_windows.size());
+  CW = current;
 }
 
 }  // namespace tumek

@@ -33,6 +33,8 @@ struct WindowRec {
   int flags = 0;
   std::optional<std::string> title;
   std::vector<std::vector<Cell>> saved;  // one row per row of the saved area
+  // Opened by WPopUp with this size: centred again when the screen changes.
+  int popup_width = 0, popup_height = 0;
 };
 
 // Frame characters: vertical, horizontal, top-left, top-right, bottom-left,
@@ -71,6 +73,28 @@ int CheckMousePos(int x1, int y1, int x2, int y2);
 // the event that ended editing, which is also copied to `ev` if given.
 int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, int clear_first,
              int fill, int draw, EventRec* ev);
+
+// Laying the screen out again for a new terminal size (the input wait calls
+// WRelayout after SIGWINCH). Every open window is placed again, bottom to
+// top: a pop-up is centred, a window that spans the screen's width or height
+// keeps its distance to the edges, any other keeps its place, pushed inside
+// the screen; each keeps what it showed, its frame drawn anew when its size
+// changed. A screen whose content follows maxx and maxy registers a
+// RelayoutScope: its function runs right after the windows that were open
+// when it registered are placed, with the last of them current, and draws
+// that screen again from its own state. Of several scopes registered over
+// the same windows only the newest runs (it owns what they show).
+class RelayoutScope {
+ public:
+  explicit RelayoutScope(void (*redraw)(void*), void* context = nullptr);
+  ~RelayoutScope();
+  RelayoutScope(const RelayoutScope&) = delete;
+  RelayoutScope& operator=(const RelayoutScope&) = delete;
+};
+
+// Sets maxx and maxy and the driver to the new size and lays out every
+// window and registered screen again.
+void WRelayout(int cols, int rows);
 
 // Forgets every window without restoring and starts the numbering and the
 // first-window rule afresh (tests).

@@ -173,6 +173,7 @@ TEST_F(LineEdit, EditingKeys) {
 
 TEST_F(LineEdit, CursorShowsWhileEditingOnly) {
   TTCurSet(0);
+  TTFlush();
   io.output.clear();
   std::string text;
   Type("\r");

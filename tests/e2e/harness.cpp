@@ -102,6 +102,20 @@ void Tmux::keys(const std::vector<std::string>& keys) {
 
 void Tmux::type(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }
 
+void Tmux::send_bytes(const std::string& bytes) {
+  std::string args = "send-keys -t 0 -H";
+  char hex[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(hex, sizeof hex, " %02x", c);
+    args += hex;
+  }
+  tmux(args);
+}
+
+void Tmux::resize(int cols, int rows) {
+  tmux("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 std::string Tmux::screen() { return tmux("capture-pane -p -t 0"); }
 
 bool Tmux::wait_for(const std::string& text, std::chrono::milliseconds timeout) {

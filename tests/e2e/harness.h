@@ -45,6 +45,10 @@ class Tmux {
   // with literal = true, text typed as is.
   void keys(const std::vector<std::string>& keys);
   void type(const std::string& text);
+  // Bytes the terminal receives as typed, exactly (a mouse report, say).
+  void send_bytes(const std::string& bytes);
+  // Resizes the window; the program gets SIGWINCH.
+  void resize(int cols, int rows);
   std::string screen();  // capture-pane -p
   // Polls the screen until `text` appears; false on timeout. The wait is
   // generous because a sanitizer build on a loaded machine redraws slowly;
