@@ -213,18 +213,23 @@ void BM_PageDown5000Lines(benchmark::State& state) {
     prev = line;
   }
   FakeScreen screen("");
-  size_t bytes = 0, pages = 0;
+  size_t bytes = 0, pages = 0, writes = 0;
   for (auto _ : state) {
     RefreshMsg(message->text, 6);
+    TTFlush();
     for (int i = 0; i < 250; ++i) {
       screen.io.output.clear();
+      screen.io.writes = 0;
       Go_PgDwn();
+      TTFlush();  // the update the next wait for a key sends
       bytes += screen.io.output.size();
+      writes += size_t(screen.io.writes);
       ++pages;
     }
   }
   message.reset();
   state.counters["bytes_per_pgdn"] = static_cast<double>(bytes) / static_cast<double>(pages);
+  state.counters["writes_per_pgdn"] = static_cast<double>(writes) / static_cast<double>(pages);
   state.counters["bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(pages) / (80.0 * 17);
 }
 BENCHMARK(BM_PageDown5000Lines)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include "screen/ansi.h"
+#include "screen/cp437.h"
+#include "screen/events.h"
+#include "screen/win.h"
 #include "screen/keydecode.h"
 #include "screen/term_io.h"
 
@@ -68,11 +73,12 @@ void BM_FullScreenBytes(benchmark::State& state) {
   auto rows = MixedScreen();
   size_t sent = 0, floor = 0;
   for (auto _ : state) {
+    TTResize(80, 24);  // the terminal cleared: every cell is sent again
+    TTFlush();
     io.output.clear();
-    TTScolor(0x07);
-    io.output.clear();
-    floor = Floor(rows, 0x07);
+    floor = Floor(rows, 0x0B);
     for (size_t r = 0; r < rows.size(); ++r) TTWriteStr(rows[r].data(), 80, int(r), 0);
+    TTFlush();
     sent = io.output.size();
     benchmark::DoNotOptimize(sent);
   }
@@ -83,6 +89,85 @@ void BM_FullScreenBytes(benchmark::State& state) {
   SetTermIO(nullptr);
 }
 BENCHMARK(BM_FullScreenBytes);
+
+// A reader-like screen of any size: header rows, text of varied length in a
+// few colours, a divider and a status bar; drawn again by a relayout.
+void DrawReaderLike(void*) {
+  const int cols = term.cols, rows = term.rows;
+  TTScolor(0x1F);
+  TTClear(0, 0, cols - 1, rows - 1);
+  TTStrWr("  LinuxNet", 0, 0);
+  TTStrWr("Scan   List   Setup  Quit", 0, cols - 28);
+  const char* labels[] = {" From : Ann Author, 2:250/1", " To   : All", " Subj : A subject line",
+                          " Attr : Loc"};
+  for (int r = 1; r <= 4; ++r) TTStrWr(labels[r - 1], r, 0);
+  TTScolor(0x1B);
+  TTStrWr(std::string(size_t(cols), '-'), 5, 0);
+  for (int r = 6; r < rows - 1; ++r) {
+    TTScolor(r % 5 == 0 ? 0x1E : 0x17);
+    std::string line = (r % 5 == 0 ? " AA> " : "") + std::string("Line ") + std::to_string(r) +
+                       " of the message, with words \u2500 and more words on it";
+    while (TextWidth(line) + 40 < cols && r % 3 != 0) line += " and so on";
+    TTStrWr(line, r, 0);
+  }
+  TTScolor(0x30);
+  TTStrWr(std::string(size_t(cols), ' '), rows - 1, 0);
+  TTStrWr(" Tumek/UNX v4.00 | 1 of 1 |", rows - 1, 0);
+}
+
+size_t ShownBytes() {
+  std::string glyphs;
+  for (const Cell& c : scrnbuf)
+    if (!c.tail()) AppendCellGlyph(glyphs, c, true);
+  return glyphs.size();
+}
+
+int relayouts = 0;
+void CountingRedraw(void* context) {
+  ++relayouts;
+  DrawReaderLike(context);
+}
+
+// Bytes sent for the redraw after a resize to 200 x 60, against the bytes
+// of the cells shown; and how many redraws a burst of 20 SIGWINCH causes.
+void BM_ResizeRedraw200x60(benchmark::State& state) {
+  FakeTermIO io;
+  SetTermIO(&io);
+  TTopen();
+  TTSetUtf8(true);
+  RelayoutScope scope(CountingRedraw);
+  DrawReaderLike(nullptr);
+  size_t sent = 0, shown = 0;
+  int writes = 0;
+  for (auto _ : state) {
+    WRelayout(80, 24);
+    TTFlush();
+    io.output.clear();
+    io.writes = 0;
+    WRelayout(200, 60);
+    TTFlush();
+    sent = io.output.size();
+    writes = io.writes;
+    shown = ShownBytes();
+  }
+  state.counters["bytes"] = double(sent);
+  state.counters["cell_bytes"] = double(shown);
+  state.counters["ratio"] = double(sent) / double(shown);
+  state.counters["writes"] = writes;
+  // The storm: every signal only notes the resize; the input wait lays out
+  // once for all of them.
+  io.cols = 120, io.rows = 40;
+  relayouts = 0;
+  for (int i = 0; i < 20; ++i) raise(SIGWINCH);
+  io.input = "x";
+  EventRec ev;
+  TTGetMsg(&ev);
+  state.counters["redraws_for_20_signals"] = relayouts;
+  WCloseAll();
+  TTclose();
+  SetTermIO(nullptr);
+}
+BENCHMARK(BM_ResizeRedraw200x60)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeKeys(benchmark::State& state) {
   std::string typing;
