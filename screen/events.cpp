@@ -64,6 +64,26 @@ void LeaveIfSignalled() {
   Leave(SIGHUP);
 }
 
+// A second press of the left button on the same cell soon after the first
+// is a double click. Timed when the bytes are read, so that a busy program
+// still sees the click the user made.
+constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
+struct LastPress {
+  int col = -1, row = -1;
+  std::chrono::steady_clock::time_point when;
+} last_press;
+
+int MarkDoubleClick(int key, std::chrono::steady_clock::time_point now) {
+  if (!IsMouseKey(key) || MouseKeyCode(key) != kMousePress) return key;
+  int col = MouseKeyCol(key), row = MouseKeyRow(key);
+  if (col == last_press.col && row == last_press.row && now - last_press.when < kDoubleClickTime) {
+    last_press = LastPress();
+    return MouseKey(kMouseDouble, col, row);
+  }
+  last_press = {col, row, now};
+  return key;
+}
+
 // Reads what the terminal has sent and decodes it. A lone Escape (or the
 // start of a sequence) is held for the escape wait before it is decided.
 void DecodeAvailable() {
@@ -84,7 +104,8 @@ void DecodeAvailable() {
       break;
     }
   }
-  decoded.insert(decoded.end(), keys.begin(), keys.end());
+  const auto now = std::chrono::steady_clock::now();
+  for (int k : keys) decoded.push_back(MarkDoubleClick(k, now));
 }
 
 bool MacroPlaying() { return macro_slot >= 0; }
@@ -121,28 +142,6 @@ int MacroSlotOf(int key) {
 }
 
 bool QueueEmpty() { return ebufin == ebufout; }
-
-// A second press of the left button on the same cell soon after the first
-// is a double click.
-constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
-struct LastPress {
-  int col = -1, row = -1;
-  std::chrono::steady_clock::time_point when;
-} last_press;
-
-void QueueMouse(int key) {
-  int code = MouseKeyCode(key), col = MouseKeyCol(key), row = MouseKeyRow(key);
-  if (code == kMousePress) {
-    auto now = std::chrono::steady_clock::now();
-    if (col == last_press.col && row == last_press.row && now - last_press.when < kDoubleClickTime) {
-      code = kMouseDouble;
-      last_press = LastPress();
-    } else {
-      last_press = {col, row, now};
-    }
-  }
-  TTSendMsg(code, col, row, EVENT_MOUSE);
-}
 
 constexpr char kTooSmall[] = "Please make the window at least 80 x 24.";
 
@@ -217,7 +216,7 @@ int collect_events() {
   if (!mykbhit()) return 0;
   int k = TTGetKey();
   if (IsMouseKey(k))
-    QueueMouse(k);
+    TTSendMsg(MouseKeyCode(k), MouseKeyCol(k), MouseKeyRow(k), EVENT_MOUSE);
   else
     TTSendMsg(k, 0, 0, EVENT_KEY);
   return 0;

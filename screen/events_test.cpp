@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/keydecode.h"
 #include "screen/test_screen.h"
 
 namespace tumek {
@@ -23,6 +24,30 @@ TEST_F(Input, KeysBecomeEventsInOrder) {
   Type("b\n");
   Type("\x1b[A");
   EXPECT_EQ(Drain(), (std::vector<int>{97, 13, 98, 13, 0x4800}));
+}
+
+// SGR reports become mouse events at their cell; a second press on the same
+// cell at once is a double click; a key-only reader skips them.
+TEST_F(Input, MouseReportsBecomeMouseEvents) {
+  io.chunk = 3;  // split across reads
+  Type("\x1b[<0;12;5M\x1b[<0;12;5m\x1b[<0;12;5M\x1b[<2;1;1Mk");
+  struct {
+    int kind, code, col, row;
+  } want[] = {{EVENT_MOUSE, kMousePress, 11, 4},
+              {EVENT_MOUSE, kMouseClick, 11, 4},
+              {EVENT_MOUSE, kMouseDouble, 11, 4},
+              {EVENT_MOUSE, kMouseRight, 0, 0},
+              {EVENT_KEY, 'k', 0, 0}};
+  for (auto& w : want) {
+    EventRec e;
+    TTGetMsg(&e);
+    EXPECT_EQ(e.kind, w.kind);
+    EXPECT_EQ(e.code, w.code);
+    EXPECT_EQ(e.col, w.col);
+    EXPECT_EQ(e.row, w.row);
+  }
+  Type("\x1b[<0;3;3M\x1b[<0;3;3mz");
+  EXPECT_EQ(TTGetChr(), 'z');
 }
 
 TEST_F(Input, LoneEscapeIsDeliveredAfterTheWait) {

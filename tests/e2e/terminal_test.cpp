@@ -203,8 +203,9 @@ TEST_F(TerminalE2E, MouseClicksAndTheWheel) {
   // Rows of the list start on screen row 2; Local is the second.
   t->send_bytes("\x1b[<0;10;4M\x1b[<0;10;4m\x1b[<0;10;4M\x1b[<0;10;4m");
   ASSERT_TRUE(shows(*t, " Tumek/UNX v4.00 |"));
-  EXPECT_TRUE(shows(*t, "  Local"));
+  EXPECT_TRUE(row_starts(*t, 0, "  Local"));
   t->keys({"Escape"});
+  ASSERT_TRUE(shows(*t, ">>Pick New Area:"));
   enter(*t, "Li");
   ASSERT_TRUE(row_starts(*t, 6, "This paragraph"));
   t->send_bytes("\x1b[<65;20;15M\x1b[<65;20;15M\x1b[<65;20;15M");
