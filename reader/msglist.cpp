@@ -215,8 +215,22 @@ struct ListView {
   }
 };
 
+// A new screen size: the rows follow it; the bar keeps its message and,
+// as far as the rows allow, its row.
+void relayout_list(void* context) {
+  auto& v = *static_cast<ListView*>(context);
+  v.row = std::clamp(v.row, 1, std::max(last_row(), 1));
+  v.entries.assign(static_cast<size_t>(std::max(row_count(), 1)), ListEntry{});
+  WClear(0, 0, maxx - 1, maxy - 3, cm[ListNorm]);
+  draw_frame();
+  const uint32_t first = v.h > uint32_t(v.row - 1) ? v.h - uint32_t(v.row - 1) : 1;
+  v.row = int(v.h - first) + 1;
+  update(v.entries, first, 1);
+}
+
 // Runs the keys of the list until it is left; true when Enter picked h.
 bool run_list(ListView& v) {
+  RelayoutScope relayout(relayout_list, &v);
   for (;;) {
     const MsgArea& a = CurArea();
     if (a.msg_count == 0) return false;

@@ -134,6 +134,14 @@ TEST_F(TerminalE2E, ResizeWhileReadingKeepsThePlaceAndRefitsTheText) {
   t->resize(90, 26);
   EXPECT_TRUE(row_starts(*t, 25, " Tumek/UNX v4.00 | 1 of 1 |"));
   EXPECT_TRUE(row_starts(*t, 8, "Line 1 of"));  // the paragraph wraps again
+  // The message list follows too, and gives the message back.
+  t->keys({"M-l"});
+  ASSERT_TRUE(shows(*t, "Long one"));
+  t->resize(120, 30);
+  EXPECT_TRUE(row_starts(*t, 28, "\u2514"));
+  EXPECT_TRUE(shows(*t, "Long one"));
+  t->keys({"Enter"});
+  EXPECT_TRUE(row_starts(*t, 6, "This paragraph"));
 }
 
 TEST_F(TerminalE2E, TooSmallShowsANoticeAndRecovers) {
