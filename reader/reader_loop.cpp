@@ -113,7 +113,14 @@ void change() { call(reader_seams.change); }
 void outtxt() {
   if (message) call(reader_seams.writetxt);
 }
-void set() { call(reader_seams.set_switch); }
+// The mouse follows the switch as the settings leave it.
+void set() {
+  call(reader_seams.set_switch);
+  if (switch_vars.UseMouse)
+    MouseON();
+  else
+    MouseOFF();
+}
 void chngaddr() { call(reader_seams.change_curr_addr); }
 void chngname() { call(reader_seams.change_username); }
 void chngnodel() { call(reader_seams.change_nodelist); }
