@@ -165,7 +165,8 @@ AreaStatus AddArea(MsgArea& record) {
   // Compared without its trailing separator: "net/" and "net" are one
   // directory, and two areas over it would keep two last-read positions.
   if (rec.path) rec.path = without_trailing_slash(*rec.path);
-  MsgArea* match = rec.base_kind == BASE_FIDO && rec.path ? find_by_path(*rec.path) : nullptr;
+  MsgArea* match = rec.base_kind != BASE_HUDSON && rec.path ? find_by_path(*rec.path) : nullptr;
+  if (match && match->base_kind != rec.base_kind) match = nullptr;
   if (!match) {
     arealist.push_back(std::move(rec));
     switch_vars.current_area = static_cast<int32_t>(arealist.size() - 1);
@@ -181,7 +182,8 @@ AreaStatus AddArea(MsgArea& record) {
   return AreaStatus::added;
 }
 
-AreaStatus parsemail(bool hudson, std::string_view value) {
+AreaStatus parsemail(int32_t base_kind, std::string_view value) {
+  const bool hudson = base_kind == BASE_HUDSON;
   if (alias.empty()) {
     cfg_print("\nError! Primary address must be defined.\n");
     return AreaStatus::fatal;
@@ -193,7 +195,7 @@ AreaStatus parsemail(bool hudson, std::string_view value) {
   const auto t = parse_tokens(value, 5);
   if (t.size() < 3) return AreaStatus::skipped;
   MsgArea rec;
-  rec.base_kind = hudson ? BASE_HUDSON : BASE_FIDO;
+  rec.base_kind = base_kind;
   rec.area_flags = kind_flags(t[0]);
   rec.description = t[1];
   if (hudson) {

@@ -30,14 +30,16 @@ enum AreaFlag : uint32_t {
   AREA_KILLSENT = 0x0400,
 };
 
-enum BaseKind : int32_t { BASE_FIDO = 0, BASE_HUDSON = 1 };
+enum BaseKind : int32_t { BASE_FIDO = 0, BASE_HUDSON = 1, BASE_JAM = 2 };
 
 struct MsgArea {
   int32_t status = 0;  // nonzero while open
   NetAddress addr;     // own address used in this area
   std::string description;
   std::string tag;
-  std::optional<std::string> path;  // Fido directory, no trailing separator; absent for Hudson
+  // Fido directory, no trailing separator; JAM base path without extension;
+  // absent for Hudson.
+  std::optional<std::string> path;
   uint32_t area_flags = 0;          // AreaFlag bits
   int32_t template_index = 0;
   int32_t user_index = 0;
@@ -73,9 +75,10 @@ enum class AreaStatus { added, skipped, fatal };
 AreaStatus AddArea(MsgArea& record);
 // Gives `area` the identity and template of the first matching group.
 void SetAreaInfo(MsgArea& area);
-// One Fido, Squish or Quick line; `hudson` for Quick. `fatal` after printing
-// the missing-address or missing-name error (the program must end with 255).
-AreaStatus parsemail(bool hudson, std::string_view value);
+// One Fido, Squish, Quick or Jam line, for an area of `base_kind`. `fatal`
+// after printing the missing-address or missing-name error (the program
+// must end with 255).
+AreaStatus parsemail(int32_t base_kind, std::string_view value);
 // areas.bbs and squish configuration readers; the named file is tried first,
 // then the default name in the current directory. Missing files are silent.
 void checkareas(std::optional<std::string_view> file_name);

@@ -256,8 +256,8 @@ CfgStatus do_robotname(std::string_view value) {
   return ok();
 }
 
-CfgStatus area_line(bool hudson, std::string_view value) {
-  return parsemail(hudson, value) == AreaStatus::fatal ? CfgStatus::fatal : CfgStatus::ok;
+CfgStatus area_line(int32_t base_kind, std::string_view value) {
+  return parsemail(base_kind, value) == AreaStatus::fatal ? CfgStatus::fatal : CfgStatus::ok;
 }
 
 CfgStatus do_include(std::string_view value) {
@@ -329,8 +329,8 @@ const Verb kVerbs[] = {
     {"TabSize", number_setting<&SwitchVars::tab_size>, true},
     {"CurStart", int_setting<&cur_start, true>, true},
     {"CurEnd", int_setting<&cur_end, true>, true},
-    {"Fido", [](std::string_view v) { return area_line(false, v); }, true},
-    {"Squish", [](std::string_view v) { return area_line(false, v); }, true},
+    {"Fido", [](std::string_view v) { return area_line(BASE_FIDO, v); }, true},
+    {"Squish", [](std::string_view v) { return area_line(BASE_FIDO, v); }, true},
     {"UUCP", [](std::string_view v) { uucp_gate = parsenode(v); return ok(); }, true},
     {"Domain", [](std::string_view v) {
        domain_list.push_back(parsenode(v));
@@ -354,9 +354,23 @@ const Verb kVerbs[] = {
     {"Editor", text_setting<&StringVars::editor>, true},
     {"RobotName", do_robotname, true},
     {"QuickBBS", text_setting<&StringVars::quickbbs_path>, true},
-    {"Quick", [](std::string_view v) { return area_line(true, v); }, true},
+    {"Quick", [](std::string_view v) { return area_line(BASE_HUDSON, v); }, true},
 };
 static_assert(std::size(kVerbs) == 55);
+
+// Keywords of the JAM bases, beyond the table above.
+const Verb kJamVerbs[] = {
+    {"Jam", [](std::string_view v) { return area_line(BASE_JAM, v); }, true},
+    {"EchomailJam", text_setting<&StringVars::echomail_jam>, true},
+    {"NetmailJam", text_setting<&StringVars::netmail_jam>, true},
+};
+
+const Verb* find_verb(std::string_view keyword) {
+  if (const int verb = GetVerbNum(keyword); verb >= 0) return &kVerbs[verb];
+  for (const Verb& v : kJamVerbs)
+    if (stricmp(v.name, keyword) == 0) return &v;
+  return nullptr;
+}
 
 bool is_word_end(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -373,10 +387,10 @@ CfgStatus apply_line(std::string_view line) {
   value = striplwhite(value);
   value = striptwhite(value);
 
-  const int verb = GetVerbNum(keyword);
-  if (verb < 0 || !kVerbs[verb].handler) return do_unknown_keyword(keyword);
-  if (kVerbs[verb].needs_value && value.empty()) return ok();
-  return kVerbs[verb].handler(value);
+  const Verb* verb = find_verb(keyword);
+  if (!verb || !verb->handler) return do_unknown_keyword(keyword);
+  if (verb->needs_value && value.empty()) return ok();
+  return verb->handler(value);
 }
 
 }  // namespace

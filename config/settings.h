@@ -87,6 +87,9 @@ struct StringVars {
   OptText comspec;  // from COMSPEC; absent when not set
   OptText editor;
   OptText quickbbs_path;
+  // Lists of JAM bases written to, which JAM tossers scan; off when absent.
+  OptText echomail_jam;
+  OptText netmail_jam;
 };
 
 struct UserEntry {

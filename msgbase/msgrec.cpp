@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "msgbase/fido.h"
+#include "msgbase/jam.h"
 #include "msgbase/quick.h"
 
 namespace tumek {
@@ -74,7 +75,7 @@ void clearmsg(MessageRecord& msg) {
   }
 }
 
-const MsgBaseOps msgdo[2] = {
+const MsgBaseOps msgdo[3] = {
     {
         .ReadHeader = FidoMsgReadHeader,
         .ReadText = FidoMsgReadText,
@@ -103,16 +104,42 @@ const MsgBaseOps msgdo[2] = {
         .MsgnToUid = QuickMsgnToUid,
         .MsgAbandon = QuickMsgAbandon,
     },
+    {
+        .ReadHeader = JamMsgReadHeader,
+        .ReadText = JamMsgReadText,
+        .WriteHeader = JamMsgWriteHeader,
+        .WriteText = JamMsgWriteText,
+        .Delete = JamMsgDelete,
+        .AreaSetLast = JamAreaSetLast,
+        .AreaOpen = JamMsgAreaOpen,
+        .AreaClose = JamMsgAreaClose,
+        .MsgClose = JamMsgClose,
+        .UidToMsgn = JamUidToMsgn,
+        .MsgnToUid = JamMsgnToUid,
+        .MsgAbandon = JamMsgAbandon,
+    },
 };
+
+const MsgBaseOps& BaseOf(const MsgArea& area) {
+  switch (area.base_kind) {
+    case BASE_HUDSON: return msgdo[BASE_HUDSON];
+    case BASE_JAM: return msgdo[BASE_JAM];
+    default: return msgdo[BASE_FIDO];
+  }
+}
 
 const MsgBaseOps& CurBase() {
   if (!have_current_area()) return msgdo[BASE_FIDO];
-  return msgdo[CurArea().base_kind == BASE_HUDSON ? BASE_HUDSON : BASE_FIDO];
+  return BaseOf(CurArea());
 }
 
 std::string AreaOpenError() {
-  if (!have_current_area() || CurArea().base_kind != BASE_HUDSON) return {};
-  return QuickOpenError();
+  if (!have_current_area()) return {};
+  switch (CurArea().base_kind) {
+    case BASE_HUDSON: return QuickOpenError();
+    case BASE_JAM: return JamError();
+    default: return {};
+  }
 }
 
 }  // namespace tumek

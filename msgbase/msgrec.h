@@ -144,14 +144,16 @@ constexpr int kLastReadSaved = 1;
 // stored, so that no unread mail is skipped.
 constexpr int kLastReadEarlier = 2;
 
-// Row 0: Fido *.msg directories; row 1: Hudson boards.
-extern const MsgBaseOps msgdo[2];
+// Row 0: Fido *.msg directories; row 1: Hudson boards; row 2: JAM bases.
+extern const MsgBaseOps msgdo[3];
 
-// The row of the current area.
+// The row of an area's kind of base, and of the current area.
+const MsgBaseOps& BaseOf(const MsgArea& area);
 const MsgBaseOps& CurBase();
 
 // Why the last AreaOpen left the current area closed ("no msginfo.bbs in
-// /bbs"); empty when the base gave no reason.
+// /bbs"), or what the base found damaged in the area it opened, or why its
+// last write failed; empty when the base gave no reason.
 std::string AreaOpenError();
 
 }  // namespace tumek

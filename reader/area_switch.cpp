@@ -26,8 +26,6 @@ bool have_area() {
          static_cast<size_t>(switch_vars.current_area) < arealist.size();
 }
 
-const MsgBaseOps& base_of(const MsgArea& a) { return msgdo[a.base_kind == BASE_HUDSON ? 1 : 0]; }
-
 // Asks what to do about an area that does not open: 0 retry, 1 another area,
 // 2 give up. The base's reason, when it gave one, follows the text.
 int ask_open_error() {
@@ -85,15 +83,15 @@ void close_current_area() {
   const bool unchanged = opened_at.area == switch_vars.current_area && opened_at.curr == a.curr_msg &&
                          opened_at.last == a.lastread_msg;
   opened_at = OpenedAt{};
-  const int saved = unchanged ? kLastReadSaved : base_of(a).AreaSetLast(a);
-  base_of(a).AreaClose();
+  const int saved = unchanged ? kLastReadSaved : BaseOf(a).AreaSetLast(a);
+  BaseOf(a).AreaClose();
   report_lastread(saved, a);
 }
 
 bool rescan_area() {
   if (!have_area() || !CurArea().status) return false;
   MsgArea& a = CurArea();
-  const MsgBaseOps& base = base_of(a);
+  const MsgBaseOps& base = BaseOf(a);
   const uint32_t count = a.msg_count, at_open = a.count_at_open;
   const uint32_t curr = base.MsgnToUid(a.curr_msg), last = base.MsgnToUid(a.lastread_msg);
   std::vector<uint32_t> before;
@@ -122,7 +120,7 @@ void set_area(int index) {
     MsgArea& a = CurArea();
     // The base reads the last-read data named by the area's own identity.
     use_area_identity(a);
-    a.msg_count = base_of(a).AreaOpen(a);
+    a.msg_count = BaseOf(a).AreaOpen(a);
     if (a.status) {
       opened_at = OpenedAt{switch_vars.current_area, a.curr_msg, a.lastread_msg};
       break;

@@ -18,8 +18,6 @@ namespace tumek {
 
 namespace {
 
-const MsgBaseOps& base_of(const MsgArea& a) { return msgdo[a.base_kind == BASE_HUDSON ? 1 : 0]; }
-
 std::string cut40(const std::string& text) { return text.substr(0, 40); }
 
 // True when Escape is waiting; other waiting keys are read and dropped.
@@ -51,8 +49,8 @@ void scan_all(bool on_status_line) {
     show_progress(a, on_status_line);
     if (escape_pressed()) break;
     use_area_identity(a);
-    a.msg_count = base_of(a).AreaOpen(a);
-    if (a.status) base_of(a).AreaClose();
+    a.msg_count = BaseOf(a).AreaOpen(a);
+    if (a.status) BaseOf(a).AreaClose();
   }
   restore_identity(before);
 }
@@ -74,7 +72,7 @@ void scan_areas() {
   switch_vars.current_area = remembered;
   if (arealist.empty()) return;
   MsgArea& a = CurArea();
-  a.msg_count = base_of(a).AreaOpen(a);
+  a.msg_count = BaseOf(a).AreaOpen(a);
   if (on_status_line) {
     // The progress text is gone; the status line is whole again.
     WPutsn(0, maxy - 1, maxx, cm[MainInfo], status_bar_text(maxx, help_key_hint()));
