@@ -125,10 +125,7 @@ std::optional<std::string> current_directory() {
 
 void read_deferred_area_file(std::optional<std::string_view> area_file_name) {
   if (!check_area_files) return;
-  if (areas_type == 0)
-    checkareas(area_file_name);
-  else
-    check_squish(area_file_name);
+  check_area_file(area_file_name);
 }
 
 // Opens the named configuration, falling back to tumek.cfg; false when
@@ -153,9 +150,16 @@ bool read_configuration(std::optional<std::string_view> config_name, CfgStatus& 
 void show_area_paths() {
   std::printf("\nArea paths:\n");
   for (const MsgArea& a : arealist) {
-    const std::string where =
-        a.base_kind == BASE_HUDSON ? "Hudson board " + std::to_string(a.board) : a.path.value_or("");
+    const std::string where = a.base_kind == BASE_HUDSON ? "Hudson board " + std::to_string(a.board)
+                              : a.base_kind == BASE_JAM  ? "JAM base " + a.path.value_or("")
+                                                         : a.path.value_or("");
     std::printf("  %-30.30s %s\n", printable(a.description).c_str(), printable(where).c_str());
+  }
+  if (skipped_areas.empty()) return;
+  std::printf("\nSkipped areas:\n");
+  for (const SkippedArea& s : skipped_areas) {
+    std::printf("  %-30.30s %s (%s)\n", printable(s.tag).c_str(), printable(s.path).c_str(),
+                printable(s.reason).c_str());
   }
 }
 

@@ -18,6 +18,7 @@
 namespace tumek {
 
 std::vector<MsgArea> arealist;
+std::vector<SkippedArea> skipped_areas;
 int areas_type = 0;
 int check_area_files = 0;
 
@@ -246,6 +247,63 @@ void checkareas_stream(std::istream& in) {
   }
 }
 
+namespace {
+
+// The options of a squish-style area line that choose its base and address.
+struct SquishOptions {
+  std::optional<std::string> address;
+  bool pass_through = false;
+  std::string base = "msg";  // lower case: msg, jam, squish, passthrough, ...
+};
+
+void take_options(const std::vector<std::string>& t, size_t from, SquishOptions& o) {
+  for (size_t i = from; i < t.size(); ++i) {
+    const std::string_view opt = t[i];
+    if (!opt.empty() && opt[0] == ';') break;
+    if (opt.size() < 2 || opt[0] != '-') continue;
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(opt[1])));
+    if (opt == "-0" || stricmp(opt, "-pass") == 0) {
+      o.pass_through = true;
+    } else if (opt[1] == '$') {
+      o.base = "squish";
+    } else if (stricmp(opt, "-f") == 0) {
+      o.base = "msg";
+    } else if (letter == 'b') {
+      // "-b Jam" or "-bJam"
+      if (opt.size() > 2) o.base = to_lower(opt.substr(2));
+      else if (i + 1 < t.size()) o.base = to_lower(t[++i]);
+    } else if (stricmp(opt, "-a") == 0 && i + 1 < t.size()) {
+      o.address = t[++i];
+    } else if (letter == 'p') {
+      o.address = std::string(opt.substr(2));
+    }
+  }
+}
+
+// The base kind of an area line's options; nullopt, with the reason, for
+// a base that is not read here.
+std::optional<int32_t> base_kind_of(const SquishOptions& o, std::string& reason) {
+  if (o.pass_through || o.base == "passthrough") {
+    reason = "a pass-through area has no messages";
+    return std::nullopt;
+  }
+  if (o.base == "msg") return BASE_FIDO;
+  if (o.base == "jam") return BASE_JAM;
+  reason = o.base == "squish" ? "a Squish base is not read" : "a base of type \"" + o.base + "\" is not read";
+  return std::nullopt;
+}
+
+void skip_area(std::string tag, std::string path, std::string reason) {
+  skipped_areas.push_back({std::move(tag), std::move(path), std::move(reason)});
+}
+
+// A JAM base is named by its path without extension: kept as written.
+std::string area_path_of_kind(int32_t kind, std::string_view written) {
+  return kind == BASE_JAM ? without_trailing_slash(written) : area_file_path(written);
+}
+
+}  // namespace
+
 void check_squish_stream(std::istream& in) {
   struct Kind {
     const char* word;
@@ -253,40 +311,96 @@ void check_squish_stream(std::istream& in) {
   };
   static constexpr Kind kKinds[] = {
       {"EchoArea", AREA_ECHOMAIL},          {"LocalArea", AREA_LOCAL},
-      {"NetArea", AREA_NETMAIL | AREA_PRIV}, {"BadArea", AREA_NETMAIL | AREA_PRIV},
-      {"DupeArea", AREA_NETMAIL | AREA_PRIV},
+      {"NetArea", AREA_NETMAIL | AREA_PRIV}, {"NetmailArea", AREA_NETMAIL | AREA_PRIV},
+      {"BadArea", AREA_NETMAIL | AREA_PRIV}, {"DupeArea", AREA_NETMAIL | AREA_PRIV},
+  };
+  constexpr size_t kMaxTokens = 40;
+  std::vector<std::string> echo_defaults;  // options of the last EchoAreaDefaults line
+  std::string line;
+  long number = 0;
+  while (read_config_line(in, line)) {
+    cfg_spin(++number);
+    if (skipped_line(line)) continue;
+    auto t = parse_tokens(line, kMaxTokens);
+    if (!t.empty() && stricmp(t[0], "EchoAreaDefaults") == 0) {
+      echo_defaults.assign(t.begin() + 1, t.end());
+      if (echo_defaults.size() == 1 && stricmp(echo_defaults[0], "off") == 0) echo_defaults.clear();
+      continue;
+    }
+    if (t.size() < 3) continue;
+    const Kind* kind = nullptr;
+    for (const auto& k : kKinds)
+      if (stricmp(t[0], k.word) == 0) kind = &k;
+    if (!kind) continue;
+    SquishOptions opts;
+    if (kind->flags == AREA_ECHOMAIL) take_options(echo_defaults, 0, opts);
+    take_options(t, 3, opts);
+    std::string reason;
+    const auto base_kind = stricmp(t[2], "passthrough") == 0 ? std::nullopt : base_kind_of(opts, reason);
+    if (!base_kind) {
+      skip_area(to_upper(t[1]), t[2], reason.empty() ? "a pass-through area has no messages" : reason);
+      continue;
+    }
+    MsgArea rec;
+    rec.base_kind = *base_kind;
+    rec.area_flags = kind->flags;
+    rec.tag = to_upper(t[1]);
+    rec.description = t[1];
+    rec.path = area_path_of_kind(*base_kind, t[2]);
+    rec.addr = area_address(opts.address);
+    AddArea(rec);
+  }
+}
+
+void check_crashmail_stream(std::istream& in) {
+  std::optional<MsgArea> pending;  // waits for its DESCRIPTION and UNCONFIRMED lines
+  auto flush = [&] {
+    if (pending) AddArea(*pending);
+    pending.reset();
   };
   std::string line;
   long number = 0;
   while (read_config_line(in, line)) {
     cfg_spin(++number);
     if (skipped_line(line)) continue;
-    const auto t = parse_tokens(line, 15);
-    if (t.size() < 3) continue;
-    const Kind* kind = nullptr;
-    for (const auto& k : kKinds)
-      if (stricmp(t[0], k.word) == 0) kind = &k;
-    if (!kind) continue;
-    MsgArea rec;
-    rec.base_kind = BASE_FIDO;
-    rec.area_flags = kind->flags;
-    rec.tag = to_upper(t[1]);
-    rec.description = t[1];
-    rec.path = area_file_path(t[2]);
-    std::optional<std::string_view> address;
-    bool pass_through = false;
-    for (size_t i = 3; i < t.size() && !pass_through; ++i) {
-      const std::string_view opt = t[i];
-      if (!opt.empty() && opt[0] == ';') break;
-      if (opt.size() >= 2 && opt[0] == '-' && (opt[1] == 'P' || opt[1] == 'p'))
-        address = opt.substr(2);
-      else if (opt == "-0")
-        pass_through = true;
+    const auto t = parse_tokens(line, 6);
+    if (t.empty()) continue;
+    const bool netmail = stricmp(t[0], "NETMAIL") == 0, local = stricmp(t[0], "LOCALAREA") == 0;
+    if (netmail || local || stricmp(t[0], "AREA") == 0) {
+      flush();
+      if (t.size() < 3) continue;
+      const std::string tag = to_upper(t[1]);
+      if (t.size() < 5 || t[3].empty()) {
+        skip_area(tag, "", "a pass-through area has no messages");
+        continue;
+      }
+      if (tag == "DEFAULT" || tag.rfind("DEFAULT_", 0) == 0) {
+        skip_area(tag, t[4], "a pattern for new areas");
+        continue;
+      }
+      const std::string type = to_lower(t[3]);
+      if (type != "msg" && type != "jam") {
+        skip_area(tag, t[4], "a base of type \"" + t[3] + "\" is not read");
+        continue;
+      }
+      MsgArea rec;
+      rec.base_kind = type == "jam" ? BASE_JAM : BASE_FIDO;
+      // The tosser's bad-mail area holds mail of every kind; it is only read here.
+      rec.area_flags = netmail ? AREA_NETMAIL | AREA_PRIV : (local || tag == "BAD") ? AREA_LOCAL : AREA_ECHOMAIL;
+      rec.tag = tag;
+      rec.description = t[1];
+      rec.path = area_path_of_kind(rec.base_kind, t[4]);
+      rec.addr = area_address(t[2]);
+      pending = std::move(rec);
+    } else if (pending && stricmp(t[0], "DESCRIPTION") == 0 && t.size() > 1) {
+      pending->description = t[1];
+    } else if (pending && stricmp(t[0], "UNCONFIRMED") == 0) {
+      // The tosser treats such an area as not there.
+      skip_area(pending->tag, pending->path.value_or(""), "not confirmed in the tosser's configuration");
+      pending.reset();
     }
-    if (pass_through) continue;
-    rec.addr = area_address(address);
-    AddArea(rec);
   }
+  flush();
 }
 
 void checkareas(std::optional<std::string_view> file_name) {
@@ -297,15 +411,23 @@ void check_squish(std::optional<std::string_view> file_name) {
   read_area_file(file_name, "squish.cfg", [](std::istream& in) { check_squish_stream(in); });
 }
 
+void check_crashmail(std::optional<std::string_view> file_name) {
+  read_area_file(file_name, "crashmail.prefs", [](std::istream& in) { check_crashmail_stream(in); });
+}
+
+void check_area_file(std::optional<std::string_view> file_name) {
+  if (areas_type == 2) check_squish(file_name);
+  else if (areas_type == 3) check_crashmail(file_name);
+  else checkareas(file_name);
+}
+
 void do_areafile(std::string_view value) {
   const auto t = parse_tokens(value, 2);
   if (t.empty() || t[0].empty()) return;
-  areas_type = (t[0][0] == 'S' || t[0][0] == 's') ? 2 : 0;
+  const char kind = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0][0])));
+  areas_type = kind == 's' ? 2 : kind == 'c' ? 3 : 0;
   if (t.size() > 1 && !t[1].empty()) {
-    if (areas_type == 2)
-      check_squish(t[1]);
-    else
-      checkareas(t[1]);
+    check_area_file(t[1]);
   } else {
     check_area_files = 1;
   }

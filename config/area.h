@@ -56,7 +56,18 @@ struct MsgArea {
 
 // All areas in definition order; switch_vars.area_count mirrors its size.
 extern std::vector<MsgArea> arealist;
-// Kind of the deferred area file: 0 areas.bbs, 2 squish configuration.
+
+// An area an area file defines that is not read, and why ("a Squish base
+// is not read"); listed by -I.
+struct SkippedArea {
+  std::string tag;
+  std::string path;
+  std::string reason;
+};
+extern std::vector<SkippedArea> skipped_areas;
+
+// Kind of the deferred area file: 0 areas.bbs, 2 squish configuration,
+// 3 crashmail preferences.
 extern int areas_type;
 // 1 when an area file is to be read after the configuration.
 extern int check_area_files;
@@ -85,6 +96,13 @@ void checkareas(std::optional<std::string_view> file_name);
 void check_squish(std::optional<std::string_view> file_name);
 void checkareas_stream(std::istream& in);
 void check_squish_stream(std::istream& in);
+// The tosser's preferences file: AREA, NETMAIL and LOCALAREA lines with
+// their MSG or JAM bases, and the DESCRIPTION and UNCONFIRMED lines after
+// them. Default name "crashmail.prefs".
+void check_crashmail(std::optional<std::string_view> file_name);
+void check_crashmail_stream(std::istream& in);
+// Reads the deferred area file of areas_type.
+void check_area_file(std::optional<std::string_view> file_name);
 // One AreaFile line.
 void do_areafile(std::string_view value);
 // Makes parsenode complete addresses from the current area's address, else

@@ -129,7 +129,7 @@ TEST_F(AreaTest, AreasBbsHeaderCommentsAndOptions) {
 }
 
 TEST_F(AreaTest, SquishConfigurationLines) {
-  squish("EchoArea FIDO.TEST /mail/test -$ -P2:250/5 ; -P9:9/9\n"
+  squish("EchoArea FIDO.TEST /mail/test -f -P2:250/5 ; -P9:9/9\n"
          "echoarea Pass /mail/pass -0\n"
          "NetArea Netmail /Mail/Net\n"
          "BadArea Bad /mail/bad -p1:1/1 -p1:1/2\n"
@@ -149,6 +149,108 @@ TEST_F(AreaTest, SquishConfigurationLines) {
   EXPECT_EQ(arealist[3].area_flags, AREA_NETMAIL | AREA_PRIV);
   EXPECT_EQ(arealist[4].area_flags, AREA_LOCAL);
   EXPECT_EQ(arealist[4].tag, "LOCAL.ONLY");
+  ASSERT_EQ(skipped_areas.size(), 1u);
+  EXPECT_EQ(skipped_areas[0].tag, "PASS");
+}
+
+// Base switches: a Squish base is never read as a *.msg directory; JAM
+// bases are named by their path without extension; EchoAreaDefaults gives
+// options to the echo areas after it.
+TEST_F(AreaTest, SquishBaseSwitchesAndDefaults) {
+  squish("NetmailArea NETMAIL /fido/netmail -b Jam\n"
+         "EchoArea SQ.ONE /fido/sq1 -$ -P2:250/5\n"
+         "EchoArea SQ.TWO /fido/sq2 -b Squish\n"
+         "EchoArea MSG.ONE /fido/msg1/ -bMsg\n"
+         "EchoAreaDefaults -b Jam -a 2:250/9\n"
+         "EchoArea JAM.ONE /fido/jam1\n"
+         "EchoArea MSG.TWO /fido/msg2 -b msg\n"
+         "LocalArea LOCAL /fido/local\n"
+         "EchoArea PASS passthrough\n"
+         "EchoArea ODD /fido/odd -b Hudson\n"
+         "EchoAreaDefaults off\n"
+         "EchoArea MSG.THREE /fido/msg3\n");
+  ASSERT_EQ(arealist.size(), 6u);
+  EXPECT_EQ(arealist[0].tag, "NETMAIL");
+  EXPECT_EQ(arealist[0].base_kind, BASE_JAM);
+  EXPECT_EQ(arealist[0].area_flags, AREA_NETMAIL | AREA_PRIV);
+  EXPECT_EQ(arealist[0].path, "/fido/netmail");
+  EXPECT_EQ(arealist[1].tag, "MSG.ONE");
+  EXPECT_EQ(arealist[1].base_kind, BASE_FIDO);
+  EXPECT_EQ(arealist[1].path, "/fido/msg1");
+  EXPECT_EQ(arealist[2].tag, "JAM.ONE");
+  EXPECT_EQ(arealist[2].base_kind, BASE_JAM);
+  EXPECT_EQ(show_address(arealist[2].addr), "2:250/9");
+  EXPECT_EQ(arealist[3].tag, "MSG.TWO");
+  EXPECT_EQ(arealist[3].base_kind, BASE_FIDO);
+  EXPECT_EQ(arealist[4].tag, "LOCAL");  // defaults are for echo areas
+  EXPECT_EQ(arealist[4].base_kind, BASE_FIDO);
+  EXPECT_EQ(arealist[5].tag, "MSG.THREE");
+  EXPECT_EQ(arealist[5].base_kind, BASE_FIDO);
+  ASSERT_EQ(skipped_areas.size(), 4u);
+  EXPECT_EQ(skipped_areas[0].tag, "SQ.ONE");
+  EXPECT_EQ(skipped_areas[0].path, "/fido/sq1");
+  EXPECT_EQ(skipped_areas[0].reason, "a Squish base is not read");
+  EXPECT_EQ(skipped_areas[1].reason, "a Squish base is not read");
+  EXPECT_EQ(skipped_areas[2].reason, "a pass-through area has no messages");
+  EXPECT_EQ(skipped_areas[3].reason, "a base of type \"hudson\" is not read");
+}
+
+TEST_F(AreaTest, CrashmailPreferences) {
+  const std::string out = capture([&] {
+    std::istringstream in(
+        "SYSOP \"Me\"\n"
+        "NETMAIL \"NETMAIL\" 2:250/100.0 JAM \"/fido/netmail\"\n"
+        "AREA \"BAD\" 2:250/100.0 MSG \"/fido/bad\"\n"
+        "AREA \"DEFAULT_A\" 2:250/100.0 JAM \"/fido/%a\"\n"
+        "AREA \"R20_TALK\" 2:250/7.0 JAM \"/fido/r20talk\"\n"
+        "EXPORT %2:250/200.0\n"
+        "DESCRIPTION \"Talk in region 20\"\n"
+        "GROUP A\n"
+        "AREA \"PASSED\" 2:250/100.0\n"
+        "AREA \"NEW.ONE\" 2:250/100.0 JAM \"/fido/newone\"\n"
+        "UNCONFIRMED\n"
+        "LOCALAREA \"MINE\" 2:250/100.0 MSG \"/fido/mine/\"\n"
+        "AREA \"SQ\" 2:250/100.0 SQUISH \"/fido/sq\"\n");
+    check_crashmail_stream(in);
+  });
+  ASSERT_EQ(arealist.size(), 4u);
+  EXPECT_EQ(arealist[0].base_kind, BASE_JAM);
+  EXPECT_EQ(arealist[0].area_flags, AREA_NETMAIL | AREA_PRIV);
+  EXPECT_EQ(arealist[0].path, "/fido/netmail");
+  EXPECT_EQ(arealist[1].tag, "BAD");
+  EXPECT_EQ(arealist[1].base_kind, BASE_FIDO);
+  EXPECT_EQ(arealist[1].area_flags, AREA_LOCAL);
+  EXPECT_EQ(arealist[2].tag, "R20_TALK");
+  EXPECT_EQ(arealist[2].area_flags, AREA_ECHOMAIL);
+  EXPECT_EQ(arealist[2].description, "Talk in region 20");
+  EXPECT_EQ(show_address(arealist[2].addr), "2:250/7");
+  EXPECT_EQ(arealist[3].tag, "MINE");
+  EXPECT_EQ(arealist[3].area_flags, AREA_LOCAL);
+  EXPECT_EQ(arealist[3].path, "/fido/mine");
+  ASSERT_EQ(skipped_areas.size(), 4u);
+  EXPECT_EQ(skipped_areas[0].tag, "DEFAULT_A");
+  EXPECT_EQ(skipped_areas[1].tag, "PASSED");
+  EXPECT_EQ(skipped_areas[2].tag, "NEW.ONE");
+  EXPECT_EQ(skipped_areas[3].reason, "a base of type \"SQUISH\" is not read");
+}
+
+TEST_F(AreaTest, JamKeywordAndCrashmailAreaFile) {
+  config("Jam e \"Jam Echo\" /fido/jamecho JAM.ECHO\n"
+         "Jam m Netmail /fido/netmail\n"
+         "Jam e Again /fido/jamecho OTHER\n"
+         "EchomailJam /fido/echomail.jam\n"
+         "NetmailJam /fido/netmail.jam\n"
+         "AreaFile Crashmail\n");
+  ASSERT_EQ(arealist.size(), 2u);  // one base, one area
+  EXPECT_EQ(arealist[0].base_kind, BASE_JAM);
+  EXPECT_EQ(arealist[0].path, "/fido/jamecho");
+  EXPECT_EQ(arealist[1].area_flags, AREA_NETMAIL);
+  EXPECT_EQ(string_vars.echomail_jam, "/fido/echomail.jam");
+  EXPECT_EQ(string_vars.netmail_jam, "/fido/netmail.jam");
+  EXPECT_EQ(areas_type, 3);
+  EXPECT_EQ(check_area_files, 1);
+  check_area_files = 0;
+  areas_type = 0;
 }
 
 // Area files name directories as written where they exist; a name that

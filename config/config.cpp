@@ -439,6 +439,7 @@ void reset_configuration() {
   InitVars();
   reset_colors();
   arealist.clear();
+  skipped_areas.clear();
   areas_type = 0;
   check_area_files = 0;
   clear_pending_key_bindings();

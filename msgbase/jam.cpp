@@ -91,7 +91,7 @@ std::string file_of(std::string_view ext) { return base.path + std::string(ext);
 std::string damage;
 
 void note_damage(const std::string& what, std::string_view file) {
-  if (damage.empty()) damage = "the JAM base " + base.path + " is damaged: " + what + " (" + std::string(file) + ")";
+  if (damage.empty()) damage = "JAM base damaged: " + what + " (" + std::string(file) + ")";
   error_text = damage;
 }
 
@@ -152,6 +152,7 @@ std::optional<JamHeader> header_at(uint32_t offset, std::string& wrong) {
 struct Located {
   uint32_t offset;
   JamHeader h;
+  std::string wrong;  // what is damaged in it
 };
 
 std::optional<Located> locate(uint32_t number, bool report) {
@@ -161,7 +162,7 @@ std::optional<Located> locate(uint32_t number, bool report) {
   auto h = header_at(offset, wrong);
   if (report && !wrong.empty()) note_damage(wrong, file_of(".jhr"));
   if (!h) return std::nullopt;
-  return Located{offset, std::move(*h)};
+  return Located{offset, std::move(*h), std::move(wrong)};
 }
 
 // The numbers of the live messages: every index entry when the header
@@ -237,18 +238,25 @@ void fill_record(MessageRecord& msg, const JamHeader& h, int mode) {
   }
 }
 
-std::string read_body(const JamHeader& h) {
+// The stored text; `wrong` says what is damaged when it is not whole.
+std::string read_body(const JamHeader& h, std::string& wrong) {
   if (!base.jdt.valid()) {
     int fd = open_regular(file_of(".jdt"), O_RDONLY);
     if (fd < 0) {
-      if (h.text_length != 0) note_damage("the text file is missing", file_of(".jdt"));
+      if (h.text_length != 0) {
+        wrong = "the text file is missing";
+        note_damage(wrong, file_of(".jdt"));
+      }
       return {};
     }
     base.jdt.reset(fd);
   }
   const off_t size = file_size(base.jdt.get());
   const off_t end = static_cast<off_t>(h.text_offset) + h.text_length;
-  if (end > size) note_damage("a text runs past the end of the text file", file_of(".jdt"));
+  if (end > size) {
+    wrong = "the text runs past the end of the text file";
+    note_damage(wrong, file_of(".jdt"));
+  }
   if (static_cast<off_t>(h.text_offset) >= size) return {};
   std::string body(static_cast<size_t>(std::min(end, size) - h.text_offset), '\0');
   body.resize(read_at(base.jdt.get(), body.data(), body.size(), h.text_offset));
@@ -779,8 +787,11 @@ MessagePtr JamMsgReadHeader(uint32_t msgn, int mode) {
   fill_record(*msg, at->h, mode);
   msg->msgnum = number;
   if (mode == RD_WITH_TEXT) {
-    const std::string stored = jam_text_with_control_lines(at->h, read_body(at->h));
-    normalize_append(reader.data, stored);
+    std::string wrong = at->wrong;
+    std::string body = read_body(at->h, wrong);
+    // What is damaged is said after what could be read.
+    if (!wrong.empty()) body += (body.empty() || body.back() == '\r' ? "" : "\r") + ("*** Damaged message: " + wrong + " ***\r");
+    normalize_append(reader.data, jam_text_with_control_lines(at->h, body));
     reader.active = true;
   }
   return msg;

@@ -129,6 +129,12 @@ void set_area(int index) {
     if (choice == 2) break;
     if (choice == 1) switch_vars.current_area = selectarea("Pick New Area");
   }
+  // An area that opened with damage shows what can be read, and says so.
+  if (have_area() && CurArea().status && hMnScr != nullptr) {
+    if (const std::string reason = AreaOpenError(); !reason.empty()) {
+      ChoiceBox(" Warning ", reason.substr(0, 60).c_str(), "  Ok  ", nullptr, nullptr);
+    }
+  }
   ShowNewArea();
 }
 

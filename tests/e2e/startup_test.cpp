@@ -186,14 +186,19 @@ TEST(StartupE2E, SquishConfigurationFromCommandLine) {
   e2e::TempDir dir;
   dir.write("tumek.cfg", "Name Me\nAddress 2:250/1\nAreaFile Squish\n");
   dir.write("sq.cfg",
-            "NetArea NETMAIL ./netmail\nEchoArea PASS ./pass -0\nEchoArea FIDO.TEST ./fido -p2:250/9\n");
+            "NetArea NETMAIL ./netmail\nEchoArea PASS ./pass -0\nEchoArea FIDO.TEST ./fido -p2:250/9\n"
+            "EchoArea SQ.ECHO ./sq/echo -$ -p2:250/9\nEchoArea JAM.ECHO ./jam/echo -b Jam\n");
   std::filesystem::create_directory(dir.file("Fido"));  // the directory's case on disk
   const auto r = e2e::run({kBinary, "-asq.cfg", "-I"}, dir.path());
   EXPECT_EQ(r.status, 0);
   const std::string out = plain(r.output);
-  EXPECT_NE(out.find("Areas                     : 2 areas found\n"), std::string::npos) << r.output;
+  EXPECT_NE(out.find("Areas                     : 3 areas found\n"), std::string::npos) << r.output;
   EXPECT_TRUE(out.ends_with("  NETMAIL                        ./netmail\n"
-                            "  FIDO.TEST                      ./Fido\n"))
+                            "  FIDO.TEST                      ./Fido\n"
+                            "  JAM.ECHO                       JAM base ./jam/echo\n"
+                            "\nSkipped areas:\n"
+                            "  PASS                           ./pass (a pass-through area has no messages)\n"
+                            "  SQ.ECHO                        ./sq/echo (a Squish base is not read)\n"))
       << out;
 }
 
