@@ -153,7 +153,8 @@ void show_area_paths() {
     const std::string where = a.base_kind == BASE_HUDSON ? "Hudson board " + std::to_string(a.board)
                               : a.base_kind == BASE_JAM  ? "JAM base " + a.path.value_or("")
                                                          : a.path.value_or("");
-    std::printf("  %-30.30s %s\n", printable(a.description).c_str(), printable(where).c_str());
+    std::printf("  %-30.30s %s (%s)\n", printable(a.description).c_str(), printable(where).c_str(),
+                AreaCharset(a).c_str());
   }
   if (skipped_areas.empty()) return;
   std::printf("\nSkipped areas:\n");
@@ -261,6 +262,8 @@ void show_debuginfo(int macro_count) {
   std::printf("Command processor : %s\n", shown(s.comspec).c_str());
   std::printf("External editor   : %s\n", shown(s.editor).c_str());
   std::printf("QuickBBS path     : %s\n", shown(s.quickbbs_path).c_str());
+  std::printf("Character set     : %s%s\n", s.charset ? s.charset->c_str() : "CP437",
+              s.charset ? "" : " (default)");
   std::printf("\nAreas                     : %d areas found\n", w.area_count);
   static constexpr std::pair<const char*, int32_t SwitchVars::*> kRows[] = {
       {"Generate MSGIDs           : %s\n", &SwitchVars::MSGIDs},

@@ -140,6 +140,7 @@ MessagePtr duplicatemsg(const MessageRecord& msg) {
   copy->cost = msg.cost;
   copy->to_addr = msg.to_addr;
   copy->from_addr = msg.from_addr;
+  copy->charset = msg.charset;
   return copy;
 }
 

@@ -12,6 +12,7 @@
 #include "config/linereader.h"
 #include "config/settings.h"
 #include "core/bmg.h"
+#include "core/charset.h"
 #include "core/pathcase.h"
 #include "core/strextra.h"
 
@@ -23,6 +24,27 @@ int areas_type = 0;
 int check_area_files = 0;
 
 MsgArea& CurArea() { return arealist.at(static_cast<size_t>(switch_vars.current_area)); }
+
+std::string AreaCharset(const MsgArea& area) {
+  if (area.charset) return *area.charset;
+  if (string_vars.charset) return *string_vars.charset;
+  return std::string(kDefaultCharset);
+}
+
+std::optional<std::string> TakeCharsetOption(std::vector<std::string>& tokens, size_t first) {
+  std::optional<std::string> found;
+  for (size_t i = first; i < tokens.size();) {
+    const std::string& t = tokens[i];
+    if (t.size() < 2 || t[0] != '-' || (t[1] != 'C' && t[1] != 'c')) {
+      ++i;
+      continue;
+    }
+    found = KnownCharset(std::string_view(t).substr(2));
+    if (!found) cfg_print("\nUnknown character set '%s'.\n", printable(t.substr(2)).c_str());
+    tokens.erase(tokens.begin() + std::ptrdiff_t(i));
+  }
+  return found;
+}
 
 NetAddress primary_address() {
   if (!alias.empty()) return alias[0];
@@ -178,6 +200,7 @@ AreaStatus AddArea(MsgArea& record) {
   rec.description = std::move(match->description);
   rec.tag = std::move(match->tag);
   rec.path = std::move(match->path);
+  if (!rec.charset) rec.charset = std::move(match->charset);
   *match = std::move(rec);
   SetAreaInfo(*match);
   return AreaStatus::added;
@@ -193,10 +216,12 @@ AreaStatus parsemail(int32_t base_kind, std::string_view value) {
     cfg_print("\nError! Name must be defined.\n");
     return AreaStatus::fatal;
   }
-  const auto t = parse_tokens(value, 5);
+  auto t = parse_tokens(value, 8);
   if (t.size() < 3) return AreaStatus::skipped;
   MsgArea rec;
   rec.base_kind = base_kind;
+  rec.charset = TakeCharsetOption(t, 3);
+  if (t.size() > 5) t.resize(5);
   rec.area_flags = kind_flags(t[0]);
   rec.description = t[1];
   if (hudson) {
@@ -231,9 +256,11 @@ void checkareas_stream(std::istream& in) {
         continue;
       }
     }
-    const auto t = parse_tokens(line, 4);
+    auto t = parse_tokens(line, 6);
     if (t.size() < 2) continue;
     MsgArea rec;
+    rec.charset = TakeCharsetOption(t, 2);
+    if (t.size() > 4) t.resize(4);
     rec.base_kind = BASE_FIDO;
     rec.area_flags = AREA_ECHOMAIL;
     rec.path = area_file_path(t[0]);
@@ -332,6 +359,7 @@ void check_squish_stream(std::istream& in) {
     for (const auto& k : kKinds)
       if (stricmp(t[0], k.word) == 0) kind = &k;
     if (!kind) continue;
+    std::optional<std::string> charset = TakeCharsetOption(t, 3);
     SquishOptions opts;
     if (kind->flags == AREA_ECHOMAIL) take_options(echo_defaults, 0, opts);
     take_options(t, 3, opts);
@@ -347,6 +375,7 @@ void check_squish_stream(std::istream& in) {
     rec.tag = to_upper(t[1]);
     rec.description = t[1];
     rec.path = area_path_of_kind(*base_kind, t[2]);
+    rec.charset = std::move(charset);
     rec.addr = area_address(opts.address);
     AddArea(rec);
   }

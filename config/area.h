@@ -41,6 +41,7 @@ struct MsgArea {
   // absent for Hudson.
   std::optional<std::string> path;
   uint32_t area_flags = 0;          // AreaFlag bits
+  std::optional<std::string> charset;  // -C option: the set of its mail that names none
   int32_t template_index = 0;
   int32_t user_index = 0;
   int32_t base_kind = BASE_FIDO;
@@ -74,6 +75,14 @@ extern int check_area_files;
 
 // The current area (switch_vars.current_area); callers check that one exists.
 MsgArea& CurArea();
+
+// The character set of mail in `area` that names none: the area's own, else
+// the configuration's, else CP437.
+std::string AreaCharset(const MsgArea& area);
+
+// Takes a "-C<charset>" option out of the tokens from `first` on; an
+// unknown set is reported and left out.
+std::optional<std::string> TakeCharsetOption(std::vector<std::string>& tokens, size_t first);
 
 // Hudson boards are numbered 1 to 200.
 constexpr int32_t kHudsonBoards = 200;

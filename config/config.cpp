@@ -16,6 +16,7 @@
 #include "config/linereader.h"
 #include "config/settings.h"
 #include "config/switches.h"
+#include "core/charset.h"
 #include "core/normalc.h"
 #include "core/strextra.h"
 
@@ -198,6 +199,19 @@ CfgStatus do_color(std::string_view value) {
   return ok();
 }
 
+// The set of mail that names none; an unknown name is reported and leaves
+// the setting as it was.
+CfgStatus do_charset(std::string_view value) {
+  const auto t = parse_tokens(value, 1);
+  std::optional<std::string> known = t.empty() ? std::nullopt : KnownCharset(t[0]);
+  if (!known) {
+    cfg_print("\nUnknown character set '%s'.\n", printable(t.empty() ? std::string() : t[0]).c_str());
+    return ok();
+  }
+  string_vars.charset = std::move(known);
+  return ok();
+}
+
 CfgStatus do_gate(std::string_view value) {
   const std::string v = to_lower(value);
   static constexpr std::pair<std::string_view, int32_t> kModes[] = {
@@ -355,8 +369,9 @@ const Verb kVerbs[] = {
     {"RobotName", do_robotname, true},
     {"QuickBBS", text_setting<&StringVars::quickbbs_path>, true},
     {"Quick", [](std::string_view v) { return area_line(BASE_HUDSON, v); }, true},
+    {"Charset", do_charset, true},
 };
-static_assert(std::size(kVerbs) == 55);
+static_assert(std::size(kVerbs) == 56);
 
 // Keywords of the JAM bases, beyond the table above.
 const Verb kJamVerbs[] = {

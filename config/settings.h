@@ -90,6 +90,7 @@ struct StringVars {
   // Lists of JAM bases written to, which JAM tossers scan; off when absent.
   OptText echomail_jam;
   OptText netmail_jam;
+  OptText charset;  // Charset: the set of mail that names none (CP437 if absent)
 };
 
 struct UserEntry {

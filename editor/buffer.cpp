@@ -235,13 +235,13 @@ namespace {
 // The end of the buffer as a column: where typing past the text lands.
 void clamp_to_text() { ed.x = std::clamp(ed.x, 1, buf_width() + 1); }
 
-void store_char(char c) {
+void store_char(std::string_view ch) {
   clamp_to_text();
   const size_t off = edchar::offset(ed.line_buf, ed.x);
   if (ed.insert || off >= ed.line_buf.size() || ed.line_buf[off] == '\n') {
-    ed.line_buf.insert(off, 1, c);
+    ed.line_buf.insert(off, ch);
   } else {
-    ed.line_buf[off] = c;
+    ed.line_buf.replace(off, edchar::next(ed.line_buf, off) - off, ch);
   }
 }
 
@@ -262,8 +262,8 @@ void remove_current_line_keeping_row() {
 
 }  // namespace
 
-void insert_char(char c) {
-  store_char(c);
+void insert_char(std::string_view ch) {
+  store_char(ch);
   UnmarkLineBuf();
   ed.current->flags &= ~uint32_t(LINE_TEMPLATE);
   // Where the cursor stands within its word, so it can follow the word
@@ -293,7 +293,7 @@ void insert_char(char c) {
       ed.x = std::max(col, 0);
     }
   }
-  ++ed.x;
+  ed.x += std::max(1, TextWidth(ch));
   SetLineBuf();
 }
 

@@ -1,39 +1,71 @@
 // The editor's one idea of characters in a line's text: where the next and
 // the previous character begin and which screen column a byte offset is in.
-// Every command goes through these, so text in a multi-byte character set
-// changes only this file. Today each byte is one character in one column.
+// Every command goes through these. The text is UTF-8: a character is one
+// or more bytes, takes one column or two (a wide one), and carries the
+// combining marks that follow it (core/utf8.h).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
+#include "core/utf8.h"
+
 namespace tumek::edchar {
 
-// Offset of the character after the one at `off`.
+namespace detail {
+inline bool ascii(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+}  // namespace detail
+
+// Offset of the character after the one at `off`, its marks included.
 inline size_t next(std::string_view text, size_t off) {
-  (void)text;
-  return off + 1;
+  if (off >= text.size()) return off + 1;
+  NextChar(text, &off);
+  while (off < text.size()) {
+    size_t at = off;
+    char32_t ch = NextChar(text, &at);
+    if (IsControlChar(ch) || CharWidth(ch) != 0) break;
+    off = at;
+  }
+  return off;
 }
 
-// Offset of the character before the one at `off` (off > 0).
+// Offset of the character before the one at `off` (off > 0), stepping over
+// the marks that go with it.
 inline size_t prev(std::string_view text, size_t off) {
-  (void)text;
-  return off - 1;
+  if (off > text.size()) return off - 1;
+  for (;;) {
+    off = PrevCharStart(text, off);
+    size_t at = off;
+    char32_t ch = NextChar(text, &at);
+    if (off == 0 || IsControlChar(ch) || CharWidth(ch) != 0) return off;
+  }
 }
 
-// Byte offset of 1-based column `col` (past the end for columns beyond it).
+// Byte offset of 1-based column `col` (past the end for columns beyond it;
+// the second column of a wide character gives the character's offset).
 inline size_t offset(std::string_view text, int col) {
-  (void)text;
-  return col < 1 ? 0 : size_t(col - 1);
+  if (col < 1) return 0;
+  if (detail::ascii(text)) return size_t(col - 1);
+  GlyphReader reader(text);
+  TextGlyph g;
+  int at = 1;
+  while (reader.Next(g)) {
+    if (col < at + g.width) return g.begin;
+    at += g.width;
+  }
+  return text.size() + size_t(col - at);
 }
 
 // 1-based column of the character at byte offset `off`.
 inline int column(std::string_view text, size_t off) {
-  (void)text;
-  return int(off) + 1;
+  if (off > text.size()) return TextWidth(text) + int(off - text.size()) + 1;
+  return TextWidth(text.substr(0, off)) + 1;
 }
 
 // Length of the text in columns.
-inline int width(std::string_view text) { return int(text.size()); }
+inline int width(std::string_view text) { return TextWidth(text); }
 
 }  // namespace tumek::edchar

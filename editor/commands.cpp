@@ -7,10 +7,13 @@
 
 #include <cstdio>
 
+#include "config/area.h"
 #include "config/colors.h"
 #include "config/keys.h"
 #include "config/settings.h"
+#include "core/charset.h"
 #include "core/normalc.h"
+#include "core/utf8.h"
 #include "editor/charpos.h"
 #include "editor/edstate.h"
 #include "editor/editor.h"
@@ -21,6 +24,7 @@
 #include "screen/ansi.h"
 #include "screen/dialogs.h"
 #include "screen/events.h"
+#include "screen/keydecode.h"
 #include "screen/win.h"
 
 namespace tumek {
@@ -384,9 +388,9 @@ void imptxt() {
 
 void tabit() {
   const int t = switch_vars.tab_size > 0 ? switch_vars.tab_size : 8;
-  if (ed.x % t == 0) insert_char(' ');
-  for (int guard = 0; ed.x % t != 0 && guard < t; ++guard) insert_char(' ');
-  insert_char(' ');
+  if (ed.x % t == 0) insert_char(" ");
+  for (int guard = 0; ed.x % t != 0 && guard < t; ++guard) insert_char(" ");
+  insert_char(" ");
 }
 
 void toggle_ins() {
@@ -687,15 +691,60 @@ std::optional<std::string_view> e_getlabels(int index) {
 
 void editor_register_keys() { set_key_binding_hook(KeyTable::editor, e_assignkey); }
 
+namespace {
+
+// Columns of the divider row a refusal note covers until the next key.
+int note_width = 0;
+
+void clear_note() {
+  if (note_width == 0) return;
+  WWriteStr(1, 5, cm[MainDivide], std::string(size_t(note_width), '-'));
+  note_width = 0;
+}
+
+// The set the message is stored in: the text may hold only what it holds.
+std::string editing_charset() {
+  if (ed.messg && !ed.messg->charset.empty()) return ed.messg->charset;
+  if (switch_vars.current_area >= 0 && size_t(switch_vars.current_area) < arealist.size())
+    return AreaCharset(CurArea());
+  return std::string(kDefaultCharset);
+}
+
+// Types a character; one the message's set cannot hold is refused with a
+// note on the divider row, never stored as something else.
+void type_character(char32_t c) {
+  if (c >= 0x80 && CharWidth(c) < 0) return;
+  std::string ch;
+  AppendUtf8(ch, c);
+  if (c >= 0x80) {
+    const std::string set = editing_charset();
+    if (!EncodeText(ch, set).ok) {
+      const std::string note = " Cannot store \"" + ch + "\" in " + set + " ";
+      WWriteStr(1, 5, cm[MainBlock], note);
+      note_width = TextWidth(note);
+      TTBeep();
+      return;
+    }
+  }
+  insert_char(ch);
+}
+
+}  // namespace
+
 void dispatch_key(int key) {
+  clear_note();
+  if (IsCharKey(key)) {
+    type_character(KeyChar(key));
+    return;
+  }
   if (key & 0xFF) {
     if (EditHandler h = editckeys[size_t(key & 0xFF)]) {
       h();
       return;
     }
-    char c = char(key & 0xFF);
-    if (rot13) c = handle_rot(c);
-    insert_char(c);
+    char32_t c = char32_t(key & 0xFF);  // from 80 hex (macros): Latin-1
+    if (rot13 && c < 0x80) c = char32_t(static_cast<unsigned char>(handle_rot(char(c))));
+    type_character(c);
     return;
   }
   if (EditHandler h = editakeys[size_t((key >> 8) & 0xFF)]) h();

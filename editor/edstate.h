@@ -89,7 +89,8 @@ void step_down();
 void step_up();
 
 // ---- editing operations ----
-void insert_char(char c);
+// Types one character (UTF-8) at the cursor.
+void insert_char(std::string_view ch);
 void delete_character();
 void backspace();
 void newline();

@@ -1,8 +1,8 @@
 // Feeds arbitrary byte streams to the key decoder, with the escape wait
 // passing wherever the input says so. Every key that comes out must be a
-// key code the program can take: an ordinary character (never NUL, line
-// feed or DEL, which the decoder translates), an extended key with a zero
-// low byte, or a mouse report with a mouse code.
+// key code the program can take: an ordinary ASCII key (never NUL, line
+// feed or DEL, which the decoder translates), a character key beyond ASCII,
+// an extended key with a zero low byte, or a mouse report with a mouse code.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +14,13 @@ namespace {
 
 void Check(const std::vector<int>& keys) {
   for (int k : keys) {
-    bool ordinary = k >= 1 && k <= 255 && k != 10 && k != 127;
+    bool ordinary = k >= 1 && k <= 127 && k != 10 && k != 127;
+    bool character = tumek::IsCharKey(k) && tumek::KeyChar(k) >= 0x80 && tumek::KeyChar(k) <= 0x10FFFF;
     bool extended = k > 255 && k <= 0xFFFF && (k & 0xFF) == 0;
     bool pad_enter = k == 13;
     bool mouse = tumek::IsMouseKey(k) && tumek::MouseKeyCode(k) >= tumek::kMouseRight &&
                  (k & ~(tumek::kMouseFlag | 0x0FFFFFFF)) == 0;
-    if (!ordinary && !extended && !pad_enter && !mouse) std::abort();
+    if (!ordinary && !character && !extended && !pad_enter && !mouse) std::abort();
   }
 }
 

@@ -68,6 +68,7 @@ void clearmsg(MessageRecord& msg) {
   msg.to_addr = NetAddress{};
   msg.from_addr = NetAddress{};
   msg.attrib = ATTR_LOCAL;
+  msg.charset.clear();
   if (!have_current_area()) return;
   const MsgArea& area = CurArea();
   for (const auto& d : kDefaultAttributes) {

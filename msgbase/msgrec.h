@@ -95,6 +95,10 @@ struct MessageRecord {
   NetAddress to_addr;
   NetAddress from_addr;
   TextLine* text = nullptr;  // first line, owned
+  // The character set of the stored message. Once set, the text and the
+  // names and subject above are held in UTF-8 and are encoded into this
+  // set again when written; empty while they are the stored bytes.
+  std::string charset;
 };
 
 using MessagePtr = std::unique_ptr<MessageRecord>;

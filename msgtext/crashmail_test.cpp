@@ -86,6 +86,7 @@ TEST_F(Tosser, ReadsTossedMail) {
   const time_t after = time(nullptr);
 
   make_area(AREA_NETMAIL, root_ + "/net");
+  CurArea().charset = "UTF-8";  // the text names no set: the area's counts
   ASSERT_GE(open_area(), 1u);
   MessagePtr net = readmsg(CurArea().msg_count);
   ASSERT_TRUE(net);
@@ -104,6 +105,7 @@ TEST_F(Tosser, ReadsTossedMail) {
   EXPECT_FALSE(net->attrib & ATTR_RECEIVED);
 
   make_area(AREA_ECHOMAIL, root_ + "/echo");
+  CurArea().charset = "UTF-8";
   ASSERT_EQ(open_area(), 2u);
   MessagePtr echo = readmsg(2);
   ASSERT_TRUE(echo);

@@ -8,7 +8,9 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/charset.h"
 #include "core/normalc.h"
+#include "core/utf8.h"
 #include "core/strextra.h"
 #include "msgtext/quotetest.h"
 #include "msgtext/reflow.h"
@@ -111,7 +113,6 @@ void take_control_line(MessageRecord& msg, std::string_view line, ReadState& st)
     msg.reply = control_value(line);
   } else if (starts(kw, "SOT:")) {
     st.sot_seen = true;
-    stripSoft = 0;
   } else if (starts(kw, "EOT:")) {
     st.eot_seen = true;
     if (st.sot_seen && !show_trailers()) msg.flags |= MSG_SOT_EOT;
@@ -219,7 +220,7 @@ TextLine* append_line(MessageRecord& msg, TextLine* last, std::string&& text) {
 TextLine* fit_to_screen(TextLine* line) {
   const bool quote = (line->flags & LINE_QUOTE) != 0;
   const bool kludge = (line->flags & LINE_KLUDGE) != 0;
-  if (line->text.size() > static_cast<size_t>(maxx) && (quote || (!kludge && line->text != "\n"))) {
+  if (TextWidth(line->text) > maxx && (quote || (!kludge && line->text != "\n"))) {
     wrap(line, maxx);
   }
   while (line->next) line = line->next;
@@ -240,16 +241,42 @@ bool take_line(MessageRecord& msg, std::string& line, ReadState& st, bool echoma
   return !take_gated_line(msg, line, st);
 }
 
+// The set the message declares in a control line, else the area's.
+std::string message_charset(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] != kCtrl) continue;
+    if (auto set = ControlLineCharset(line)) return *set;
+  }
+  return AreaCharset(CurArea());
+}
+
+void decode_field(std::optional<std::string>& field, std::string_view charset) {
+  if (field) field = DecodeText(*field, charset);
+}
+
+// The stored lines as the reader shows them: in UTF-8, soft returns
+// dropped before an SOT line where the set has no character for them.
+void decode_lines(std::vector<std::string>& lines, std::string_view charset) {
+  bool strip = DropsSoftReturns(charset);
+  for (std::string& line : lines) {
+    if (starts(line, "\x01SOT:")) strip = false;
+    if (strip) std::erase(line, '\x8D');
+    line = DecodeText(line, charset);
+  }
+}
+
 }  // namespace
 
 MessagePtr readmsg(uint32_t n) {
   const MsgBaseOps& base = CurBase();
+  // Soft returns are dropped once the character set is known.
+  stripSoft = 0;
   MessagePtr msg = base.ReadHeader(n, RD_WITH_TEXT);
   if (!msg) return nullptr;
-  stripSoft = 1;
   ReadState st;
   TextLine* last = nullptr;
   const bool echomail = CurArea().is(AREA_ECHOMAIL);
+  std::vector<std::string> lines;
   // A line too long for the base's buffer comes in pieces without line
   // feed; they are joined into the stored line before it is looked at, so
   // that reflow cuts it where it would cut any long line, and a hidden
@@ -266,12 +293,20 @@ MessagePtr readmsg(uint32_t n) {
       if (pending->empty() || pending->back() != '\n') continue;  // the rest may follow
     }
     if (pending) {
-      if (take_line(*msg, *pending, st, echomail)) last = fit_to_screen(append_line(*msg, last, std::move(*pending)));
+      lines.push_back(std::move(*pending));
       pending.reset();
     }
     if (!got) break;
   }
   base.MsgClose();
+  msg->charset = message_charset(lines);
+  decode_field(msg->from_name, msg->charset);
+  decode_field(msg->to_name, msg->charset);
+  decode_field(msg->subject, msg->charset);
+  decode_lines(lines, msg->charset);
+  for (std::string& line : lines)
+    if (take_line(*msg, line, st, echomail)) last = fit_to_screen(append_line(*msg, last, std::move(line)));
+  stripSoft = st.sot_seen ? 0 : 1;
   if (set_rcvd) checkrecvd(*msg, n);
   return msg;
 }

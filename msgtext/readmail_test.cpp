@@ -236,5 +236,55 @@ TEST(ReadHelpers, KillTrailingLF) {
   EXPECT_FALSE(none);
 }
 
+// Text, names and subject in the set the message names, else the area's,
+// else the configuration's; soft returns are dropped only where byte 8D is
+// no letter.
+TEST_F(ReadMsg, EachMessageIsReadInItsCharacterSet) {
+  struct Case {
+    const char* area_set;  // null: none
+    std::string from, text;
+    const char* want_from;
+    Lines want;
+    const char* charset;
+  } cases[] = {
+      {nullptr, "\x8F\xA5\xE2\xE0", "\x01" "CHRS: CP866 2\r\x8D\xA5\xE2\r", "Петр", {"Нет\n", ""}, "CP866"},
+      {nullptr, "x", "\x01" "CHRS: KOI8-R 2\r\xF0\xD2\xC9\xD7\xC5\xD4\r", "x", {"Привет\n", ""}, "KOI8-R"},
+      {nullptr, "Ren\xC3\xA9", "\x01" "CHRS: UTF-8 4\r\xE4\xB8\xAD e\xCC\x81 \xF0\x9F\x98\x80\r", "René",
+       {"中 e\u0301 😀\n", ""}, "UTF-8"},
+      {nullptr, "x", "\x01" "CHARSET: LATIN1\rcaf\xE9\r", "x", {"café\n", ""}, "LATIN-1"},
+      {nullptr, "x", "\x01" "CODEPAGE: 437\rcaf\x82\x8D\r", "x", {"café\n", ""}, "CP437"},
+      {nullptr, "x", "caf\x82\r", "x", {"café\n", ""}, "CP437"},
+      {"CP866", "x", "\x8D\xA5\xE2\r", "x", {"Нет\n", ""}, "CP866"},
+      {"CP866", "x", "\x01" "CHRS: KLINGON 2\r\x8D\xA5\xE2\r", "x", {"Нет\n", ""}, "CP866"},
+      {nullptr, "x", "\x01" "CHRS: UTF-8 4\rbad \xC3( \xFF\r", "x", {"bad \uFFFD( \uFFFD\n", ""}, "UTF-8"},
+  };
+  make_area(AREA_NETMAIL);
+  for (const auto& c : cases) {
+    CurArea().charset.reset();
+    if (c.area_set) CurArea().charset = c.area_set;
+    FidoMsg m;
+    m.from = c.from;
+    m.text = c.text;
+    MessagePtr msg = read_one(m);
+    ASSERT_TRUE(msg);
+    EXPECT_EQ(msg->from_name, c.want_from) << c.text;
+    EXPECT_EQ(texts(*msg), c.want) << c.text;
+    EXPECT_EQ(msg->charset, c.charset) << c.text;
+    CurBase().AreaClose();
+  }
+}
+
+TEST_F(ReadMsg, LongLinesAreFittedByColumnsNotBytes) {
+  make_area(AREA_LOCAL);
+  FidoMsg m;
+  std::string word = "\xE2\xE0\xA8";  // "три" in CP866, one byte a letter
+  std::string line;
+  for (int i = 0; i < 19; ++i) line += word + " ";  // 76 columns
+  m.text = "\x01" "CHRS: CP866 2\r" + line + "\r";
+  MessagePtr msg = read_one(m);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(texts(*msg).size(), 2u) << "76 columns fit the screen in one line";
+}
+
 }  // namespace
 }  // namespace tumek

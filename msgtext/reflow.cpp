@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/utf8.h"
+
 namespace tumek {
 namespace {
 
@@ -105,19 +107,24 @@ class RunSplitter {
 
   // The start of the line as far as GetWrapPoint and FindQuoteEnd look:
   // up to the margin, and on over blanks that stand at the margin.
+  // The margin is in columns: a character takes up to four bytes, marks
+  // more, so the head takes bytes enough for the margin's columns.
   std::string head() const {
-    size_t want = std::min(size(), std::max(margin_, kQuoteWindow));
-    size_t q = margin_ - 1;
-    while (q < size() && blank(at(q))) ++q;
-    want = std::max(want, std::min(size(), q + 1));
+    size_t want = std::min(size(), 4 * std::max(margin_, kQuoteWindow) + 16);
     std::string h = prefix_.substr(0, want);
     if (want > prefix_.size()) h.append(rest_.substr(0, want - prefix_.size()));
+    size_t q = TextFit(h, static_cast<int>(margin_) - 1);
+    while (q < size() && blank(at(q))) {
+      ++q;
+      if (q >= h.size() && q < size()) h += at(q);
+    }
     return h;
   }
 
   bool cut_one() {
     if (size() < margin_) return false;
     const std::string h = head();
+    if (h.size() == size() && TextWidth(h) < static_cast<int>(margin_)) return false;
     std::optional<size_t> w = GetWrapPoint(h, static_cast<int>(margin_));
     if (!w || *w == 0 || *w >= size()) return false;
     const size_t pre = FindQuoteEnd(h);
@@ -147,7 +154,7 @@ class RunSplitter {
 // How much of `r` (a next line's text after its prefix) may move up onto a
 // line with `room` characters left; 0 when not even one word fits.
 size_t movable_part(std::string_view r, size_t room) {
-  size_t p = room - 1;
+  size_t p = TextFit(r, static_cast<int>(room) - 1);  // the character in the last column of room
   if (!blank(r[p])) {
     size_t q = p;
     while (q > 0 && !blank(r[q])) --q;
@@ -195,10 +202,12 @@ int isquote(std::string_view text) {
 
 std::optional<size_t> GetWrapPoint(std::string_view text, int margin) {
   if (text.empty() || margin < 1) return std::nullopt;
-  size_t p = static_cast<size_t>(margin) - 1;
+  // Byte offsets of the character at the margin's column and of the one at
+  // half of it.
+  size_t p = TextFit(text, margin - 1);
   if (p >= text.size()) p = text.size() - 1;
   if (text[p] == '\n' || text[p] == '\r') return std::nullopt;
-  size_t half = static_cast<size_t>(margin) / 2;
+  size_t half = TextFit(text, margin / 2);
   if (blank(text[p])) {
     size_t q = p;
     while (q < text.size() && blank(text[q])) ++q;
@@ -209,7 +218,8 @@ std::optional<size_t> GetWrapPoint(std::string_view text, int margin) {
     if (blank(text[q])) return q + 1;
     if (q < half || q == 0) break;
   }
-  return p == 0 ? 1 : p;
+  if (p == 0) NextChar(text, &p);  // at least one whole character
+  return p;
 }
 
 TextLine* InsertLine(TextLine* line) {
@@ -231,7 +241,7 @@ int wrap(TextLine* first, int margin) {
   TextLine* c = first;
   while (c) {
     TextLine* n = c->next;
-    if (c->text.size() >= m) {
+    if (c->text.size() >= m && static_cast<size_t>(TextWidth(c->text)) >= m) {
       // Nothing follows in the paragraph: every cut goes to a new line.
       if (!n || hard_end(c)) return RunSplitter(c, m, first_quoted).run() || changed ? 1 : 0;
       std::optional<size_t> w = GetWrapPoint(c->text, margin);
@@ -246,9 +256,10 @@ int wrap(TextLine* first, int margin) {
     // The blank put between the two parts takes room too; without it a
     // joined line could reach the margin.
     const std::string_view sep = joiner(c, r);
-    if (c->text.size() + sep.size() >= m) break;
-    size_t room = m - c->text.size() - sep.size();
-    if (r.size() < room) {
+    const size_t used = static_cast<size_t>(TextWidth(c->text)) + sep.size();
+    if (used >= m) break;
+    size_t room = m - used;
+    if (static_cast<size_t>(TextWidth(r)) < room) {
       c->text += sep;
       c->text += r;
       set_word_split(c, word_split(n));

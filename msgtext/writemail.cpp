@@ -5,17 +5,21 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/charset.h"
 #include "core/date.h"
 #include "core/strextra.h"
+#include "core/utf8.h"
 #include "msgbase/fileio.h"
 #include "msgtext/ask.h"
 #include "msgtext/reflow.h"
@@ -104,6 +108,7 @@ struct Routing {
   bool domain_gated = false;
   std::optional<std::string> to_inet, from_inet;
   uint32_t serial = 0;
+  bool needs_chrs = false;  // a stored byte is not ASCII
 };
 
 // Control lines 1 to 11, in table order.
@@ -115,6 +120,7 @@ std::vector<std::string> control_lines(MessageRecord& msg, const Routing& r) {
   const int32_t own_zone = alias.empty() ? from.zone : alias[0].zone;
   const bool is_new = (msg.flags & MSG_NEW) != 0;
   std::vector<std::string> out;
+  if (r.needs_chrs) out.push_back(ctrl("CHRS: " + ChrsValue(msg.charset)));
   if (net && (to.zone != from.zone || from.zone != own_zone)) {
     out.push_back(ctrl(format("INTL %d:%d/%d %d:%d/%d", to.zone, to.net, to.node, from.zone, from.net, from.node)));
   }
@@ -280,11 +286,14 @@ void header_routing(MessageRecord& msg) {
   }
 }
 
+// Lines go out in the message's set; a line it cannot take (an origin
+// text from the configuration that is no UTF-8) goes out as it is.
 bool write_once(MessageRecord& msg) {
   const MsgBaseOps& base = CurBase();
   if (base.WriteHeader(msg, WR_WITH_TEXT) != kWriteOk) return false;
   for (TextLine* l = msg.text; l; l = l->next) {
-    if (base.WriteText(l->text) != kWriteOk) return false;
+    Encoded e = EncodeText(l->text, msg.charset);
+    if (base.WriteText(e.ok ? e.bytes : l->text) != kWriteOk) return false;
   }
   if (base.WriteText(std::nullopt) != kWriteOk) return false;
   return base.MsgClose() != kWriteFailed;
@@ -347,8 +356,53 @@ std::string origin_from_file(const std::string& name) {
   return {};
 }
 
-void cut_to(std::optional<std::string>& text, size_t limit) {
-  if (text && text->size() > limit) text->resize(limit);
+// Cuts stored bytes to `limit`; UTF-8 only between characters.
+void cut_to(std::optional<std::string>& text, size_t limit, bool utf8 = false) {
+  if (!text || text->size() <= limit) return;
+  size_t end = limit;
+  if (utf8)
+    while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
+  text->resize(end);
+}
+
+bool all_ascii(std::string_view s) {
+  return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// `text` in `charset`, characters it lacks as "?".
+std::string encode_lossy(std::string_view text, std::string_view charset) {
+  Encoded whole = EncodeText(text, charset);
+  if (whole.ok) return whole.bytes;
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t at = pos;
+    NextChar(text, &pos);
+    Encoded one = EncodeText(text.substr(at, pos - at), charset);
+    out += one.ok ? one.bytes : "?";
+  }
+  return out;
+}
+
+bool encodes(const std::optional<std::string>& field, std::string_view charset) {
+  return !field || EncodeText(*field, charset).ok;
+}
+
+// The set the message is stored in: its own, else the area's; UTF-8 when
+// that set cannot hold all of the message.
+std::string storage_charset(const MessageRecord& msg) {
+  std::string set = msg.charset.empty() ? AreaCharset(CurArea()) : msg.charset;
+  if (!encodes(msg.from_name, set) || !encodes(msg.to_name, set) || !encodes(msg.subject, set)) return "UTF-8";
+  for (const TextLine* l = msg.text; l; l = l->next)
+    if (!EncodeText(l->text, set).ok) return "UTF-8";
+  return set;
+}
+
+bool stored_bytes_ascii(const MessageRecord& msg) {
+  for (const auto* f : {&msg.from_name, &msg.to_name, &msg.subject})
+    if (*f && !all_ascii(**f)) return false;
+  for (const TextLine* l = msg.text; l; l = l->next)
+    if (!all_ascii(l->text)) return false;
+  return true;
 }
 
 }  // namespace
@@ -429,13 +483,39 @@ uint32_t msgid_serial() {
 
 }  // namespace
 
+StoredHeaderFields::StoredHeaderFields(MessageRecord& msg) : msg_(msg) {
+  if (msg.charset.empty()) return;
+  const bool utf8 = msg.charset == "UTF-8";
+  for (auto [field, keep, limit] : {std::tuple{&msg.from_name, &from_, kNameMax}, {&msg.to_name, &to_, kNameMax},
+                                    {&msg.subject, &subject_, kSubjectMax}}) {
+    *keep = *field;
+    if (!*field) continue;
+    *field = encode_lossy(**field, msg.charset);
+    cut_to(*field, limit, utf8);
+  }
+}
+
+StoredHeaderFields::~StoredHeaderFields() {
+  if (msg_.charset.empty()) return;
+  msg_.from_name = std::move(from_);
+  msg_.to_name = std::move(to_);
+  msg_.subject = std::move(subject_);
+}
+
 int writemsg(MessageRecord& msg) {
-  cut_to(msg.from_name, kNameMax);
-  cut_to(msg.to_name, kNameMax);
-  cut_to(msg.subject, kSubjectMax);
   Routing r;
   r.serial = msgid_serial();
   StripKludges(msg);
+  msg.charset = storage_charset(msg);
+  r.needs_chrs = !stored_bytes_ascii(msg);
+  // The header holds the stored bytes while it is written; the record
+  // keeps what was stored, cut to the header's sizes, in UTF-8.
+  const bool utf8 = msg.charset == "UTF-8";
+  for (auto [field, limit] : {std::pair{&msg.from_name, kNameMax}, {&msg.to_name, kNameMax}, {&msg.subject, kSubjectMax}}) {
+    if (!*field) continue;
+    *field = encode_lossy(**field, msg.charset);
+    cut_to(*field, limit, utf8);
+  }
   r.orig_to = msg.to_addr;
   r.orig_from = msg.from_addr;
   r.domain_gated = route_domain_gate(msg);
@@ -454,6 +534,8 @@ int writemsg(MessageRecord& msg) {
 
   const bool written = store(msg);
   CurArea().area_flags |= AREA_WRITTEN;
+  for (auto* field : {&msg.from_name, &msg.to_name, &msg.subject})
+    if (*field) **field = DecodeText(**field, msg.charset);
 
   to_memory_form(form);
   for (TextLine* l : gateway) remove_line(msg, l);

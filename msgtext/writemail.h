@@ -7,7 +7,8 @@
 // up (Cancel); a given-up message leaves nothing half-written behind.
 //
 // Control lines (byte 01 hex, the text, a carriage return), in the order
-// they stand in a written message:
+// they stand in a written message (CHRS first, when it is written):
+//   CHRS: set level    a stored byte is not ASCII (level 2, UTF-8 4)
 //   INTL z:n/f z:n/f   netmail/uucp, when the zones differ
 //   TOPT p, FMPT p     netmail/uucp, destination / origin point not 0
 //   MSGID: addr serial new message with MSGIDs on (serial: 8 hex digits);
@@ -35,9 +36,29 @@ constexpr size_t kNameMax = 35;
 constexpr size_t kSubjectMax = 71;
 
 // Stores the message in the current area; names and subject longer than
-// the limits above are cut to them first. 1 when written, 0 when the user
-// gave up after a write error.
+// the limits above are cut to them first. The record holds UTF-8; it is
+// stored in its character set (the area's when it has none yet, which it
+// then keeps, so that every copy of it is in one set) and says so in a CHRS
+// control line when any stored byte is not ASCII. Text the set cannot hold
+// is stored in UTF-8 instead, so that nothing is lost. 1 when written, 0
+// when the user gave up after a write error.
 int writemsg(MessageRecord& msg);
+
+// While alive, the record's names and subject hold the bytes they are
+// stored as (in the record's character set, cut to the header's sizes); a
+// character the set lacks becomes "?". Afterwards they are as they were.
+// For writing a read message's header again.
+class StoredHeaderFields {
+ public:
+  explicit StoredHeaderFields(MessageRecord& msg);
+  ~StoredHeaderFields();
+  StoredHeaderFields(const StoredHeaderFields&) = delete;
+  StoredHeaderFields& operator=(const StoredHeaderFields&) = delete;
+
+ private:
+  MessageRecord& msg_;
+  std::optional<std::string> from_, to_, subject_;
+};
 
 // Removes blank and control lines, SEEN-BY, tear and origin lines (the
 // last three stay when SOTEOT is on and SEEN-BYs and ShowNotes are off),

@@ -563,5 +563,63 @@ TEST_F(WriteMsg, OriginText) {
   EXPECT_EQ(GetOrigin(), "Ann Reader");
 }
 
+// The record holds UTF-8; it is stored in its set with a CHRS line, the
+// area's set when it has none, and in UTF-8 when its set cannot hold it.
+TEST_F(WriteMsg, StoredInItsCharacterSetWithAChrsLine) {
+  struct Case {
+    const char* msg_set;   // "" : none yet
+    const char* area_set;  // null: none
+    const char* text;
+    std::string want;
+    const char* kept_set;
+  } cases[] = {
+      {"CP866", nullptr, "Нет\n", "\x01" "CHRS: CP866 2\r\x8D\xA5\xE2\r", "CP866"},
+      {"", "KOI8-R", "Привет\n", "\x01" "CHRS: KOI8-R 2\r\xF0\xD2\xC9\xD7\xC5\xD4\r", "KOI8-R"},
+      {"LATIN-1", nullptr, "café\n", "\x01" "CHRS: LATIN-1 2\rcaf\xE9\r", "LATIN-1"},
+      {"UTF-8", nullptr, "中\n", "\x01" "CHRS: UTF-8 4\r\xE4\xB8\xAD\r", "UTF-8"},
+      {"", nullptr, "caf\u00E9\n", "\x01" "CHRS: CP437 2\rcaf\x82\r", "CP437"},
+      {"", nullptr, "plain\n", "plain\r", "CP437"},  // nothing to say for ASCII
+      {"CP866", nullptr, "Нет café\n", "\x01" "CHRS: UTF-8 4\r\xD0\x9D\xD0\xB5\xD1\x82 caf\xC3\xA9\r", "UTF-8"},
+  };
+  make_area(AREA_LOCAL);
+  uint32_t number = 1;
+  for (const auto& c : cases) {
+    CurArea().charset.reset();
+    if (c.area_set) CurArea().charset = c.area_set;
+    open_area();
+    MessagePtr m = new_msg({c.text});
+    m->charset = c.msg_set;
+    m->msgnum = ++number;
+    ASSERT_EQ(writemsg(*m), 1);
+    EXPECT_EQ(stored(m->msgnum), c.want) << c.text;
+    EXPECT_EQ(m->charset, c.kept_set) << c.text;
+    CurBase().AreaClose();
+  }
+}
+
+TEST_F(WriteMsg, NamesAreStoredInTheSetAndCutBetweenCharacters) {
+  make_area(AREA_LOCAL);
+  open_area();
+  MessagePtr m = new_msg({"x\n"});
+  m->charset = "UTF-8";
+  m->to_name = std::string(34, 'a') + "\u0416";  // its second byte would be the 36th
+  m->from_name = "Пётр";
+  ASSERT_EQ(writemsg(*m), 1);
+  std::string bytes = read_file(dir_.file(std::to_string(m->msgnum) + ".msg"));
+  EXPECT_EQ(bytes.substr(36, 36), std::string(34, 'a') + std::string(2, '\0'));
+  EXPECT_EQ(bytes.substr(0, 9), std::string("\xD0\x9F\xD1\x91\xD1\x82\xD1\x80") + '\0');
+  EXPECT_EQ(m->to_name, std::string(34, 'a')) << "the record keeps what was stored";
+  EXPECT_EQ(m->from_name, "Пётр");
+  // A read message's header written again: its own set, "?" for a
+  // character it lacks.
+  m->charset = "CP866";
+  m->subject = "Тема ©";
+  {
+    StoredHeaderFields stored(*m);
+    EXPECT_EQ(m->subject, "\x92\xA5\xAC\xA0 ?");
+  }
+  EXPECT_EQ(m->subject, "Тема ©");
+}
+
 }  // namespace
 }  // namespace tumek

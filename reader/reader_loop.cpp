@@ -20,6 +20,7 @@
 #include "help/help.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/readmail.h"
+#include "msgtext/writemail.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
 #include "editor/shell.h"
@@ -29,6 +30,7 @@
 #include "reader/scan.h"
 #include "reader/screen_api.h"
 #include "reader/seams.h"
+#include "screen/keydecode.h"
 
 namespace tumek {
 
@@ -93,7 +95,10 @@ void edithdr() {
       return;
     }
   }
-  CurBase().WriteHeader(*message, WR_HEADER_ONLY);
+  {
+    StoredHeaderFields stored(*message);
+    CurBase().WriteHeader(*message, WR_HEADER_ONLY);
+  }
   message = KillMsg(std::move(message));
 }
 
@@ -239,6 +244,7 @@ void next_or_new_mail() {
 }
 
 void dispatch_key(int key) {
+  if (IsCharKey(key)) return;  // no command is a character beyond ASCII
   if (dispatch_fixed_key(key)) return;
   ReaderHandler h = (key & 0xFF) != 0 ? mainckeys[static_cast<size_t>(key & 0xFF)]
                                       : mainakeys[static_cast<size_t>((key >> 8) & 0xFF)];

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "core/charset.h"
 #include "screen/cp437.h"
 #include "screen/term_io.h"
 
@@ -43,6 +44,12 @@ constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 std::string out;          // bytes of the update being built
 bool utf8 = false;
+std::string codeset;  // the terminal's set when not UTF-8; empty: ASCII
+std::array<char32_t, 128> high_bytes = [] {
+  std::array<char32_t, 128> high{};
+  for (int b = 0x80; b <= 0xFF; ++b) high[size_t(b - 0x80)] = Cp437ToUnicode(uint8_t(b));
+  return high;
+}();
 TermMode mode = TermMode::kFullScreen;
 bool color_known = false;  // the terminal's colour is `sent_color`
 int sent_color = 7;
@@ -173,7 +180,7 @@ void SetColour(int attr) {
 // cell's width; at the right edge the terminal's cursor position is no
 // longer certain.
 void SendGlyph(const Cell& cell) {
-  AppendCellGlyph(out, cell, utf8);
+  AppendCellGlyph(out, cell, utf8, codeset);
   if (phys_col >= 0) phys_col += cell.wide() ? 2 : 1;
   if (phys_col >= term.cols) phys_row = phys_col = -1;
 }
@@ -533,7 +540,21 @@ int TTPendingSignal() { return pending_signal; }
 void TTNoteSignal(int sig) { pending_signal = sig; }
 
 bool TTUtf8() { return utf8; }
-void TTSetUtf8(bool on) { utf8 = on; }
+const std::string& TTCodeset() { return codeset; }
+const std::array<char32_t, 128>& TTHighBytes() { return high_bytes; }
+
+void TTSetUtf8(bool on) {
+  utf8 = on;
+  codeset.clear();
+}
+
+void TTSetCodeset(std::string_view set) {
+  utf8 = set == "UTF-8";
+  // An ASCII terminal needs nothing looked up: "?" stands for the rest.
+  codeset = utf8 || set.empty() || set == "ANSI_X3.4-1968" || set == "ASCII" ? "" : std::string(set);
+  if (codeset.empty()) return;
+  for (int b = 0x80; b <= 0xFF; ++b) high_bytes[size_t(b - 0x80)] = CodesetByteChar(uint8_t(b), codeset);
+}
 
 int TTopen() { return TTopen(TermMode::kFullScreen); }
 
@@ -557,7 +578,7 @@ bool TTQuerySize(int* cols, int* rows) {
 bool TTSizeFits(int cols, int rows) { return cols >= kMinCols && rows >= kMinRows; }
 
 int TTkopen() {
-  utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  TTSetCodeset(TerminalCodeset());
   // The terminal's own size; a window too small to work in is laid out at
   // the least size and held until it grows (the input wait says so).
   // Without an answer the configured size counts.

@@ -4,7 +4,9 @@
 // (row 0 at the top, column 0 at the left).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -120,9 +122,17 @@ void TTRestoreNow();
 int TTPendingSignal();
 // Notes `sig` as if it had arrived (the terminal went away: SIGHUP).
 void TTNoteSignal(int sig);
-// True when the terminal is sent UTF-8; otherwise it gets ASCII and "?".
+// True when the terminal is sent UTF-8; otherwise it gets the nearest
+// characters of its own set (TTCodeset), or "?".
 bool TTUtf8();
-// For tests: choose the glyph mode without the environment.
+// The terminal's set when it is not UTF-8; empty: ASCII only.
+const std::string& TTCodeset();
+// What the bytes from 80 hex on that a terminal of that set sends stand
+// for (CP437 where the set is not known).
+const std::array<char32_t, 128>& TTHighBytes();
+// For tests: choose the glyph mode without the environment (not UTF-8:
+// ASCII only); or a set for a terminal that is not UTF-8.
 void TTSetUtf8(bool utf8);
+void TTSetCodeset(std::string_view codeset);
 
 }  // namespace tumek

@@ -92,6 +92,7 @@ void DecodeAvailable() {
   std::vector<int> keys;
   uint8_t buf[64];
   decoder.SetUtf8(TTUtf8());
+  decoder.SetHighBytes(TTHighBytes());
   for (;;) {
     int n = GetTermIO().Read(buf, int(sizeof buf));
     if (n < 0) InputEnded();

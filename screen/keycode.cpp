@@ -8,6 +8,7 @@
 #include "screen/ansi.h"
 #include "screen/cp437.h"
 #include "screen/events.h"
+#include "screen/keydecode.h"
 #include "screen/term_io.h"
 
 namespace tumek {
@@ -44,6 +45,12 @@ int WaitKey() {
 
 std::string KeyCodeLine(int code) {
   char buf[64];
+  if (IsCharKey(code)) {
+    std::string glyph;
+    AppendCellGlyph(glyph, MakeCell(KeyChar(code), 0), TTUtf8());
+    std::snprintf(buf, sizeof buf, "Key: U+%04X (%s)\n", unsigned(KeyChar(code)), glyph.c_str());
+    return buf;
+  }
   if (code > 255)
     std::snprintf(buf, sizeof buf, "Key: 0x%04x\n", unsigned(code));
   else

@@ -1,4 +1,5 @@
 #include "screen/keycode.h"
+#include "screen/keydecode.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,10 @@ TEST(KeyCodeLine, ShowsCodeAndCharacterSafely) {
       {'q', false, "Key: 0x0071 (q)\n"},
       {13, true, "Key: 0x000d (^M)\n"},
       {127, false, "Key: 0x007f (^?)\n"},
-      // A typed e-acute is CP437 byte 82 hex: shown as the character where
-      // the terminal takes UTF-8, never as the raw byte.
-      {0x82, true, "Key: 0x0082 (\xc3\xa9)\n"},
-      {0x82, false, "Key: 0x0082 (?)\n"},
+      // A typed character beyond ASCII: its code point, and the character
+      // where the terminal takes UTF-8.
+      {CharKey(U'\u00E9'), true, "Key: U+00E9 (\xc3\xa9)\n"},
+      {CharKey(U'\u0416'), false, "Key: U+0416 (?)\n"},
   };
   for (auto& c : cases) {
     TTSetUtf8(c.utf8);

@@ -206,13 +206,17 @@ void KeyDecoder::Finish(std::vector<int>& out) {
   Reset();
 }
 
+std::array<char32_t, 128> KeyDecoder::Cp437High() {
+  std::array<char32_t, 128> high{};
+  for (int b = 0x80; b <= 0xFF; ++b) high[size_t(b - 0x80)] = Cp437ToUnicode(uint8_t(b));
+  return high;
+}
+
 namespace {
 
-// The CP437 byte (80 hex and above) that shows a code point, or 0.
-int Cp437Byte(char32_t cp) {
-  for (int b = 0x80; b <= 0xFF; ++b)
-    if (Cp437ToUnicode(uint8_t(b)) == cp) return b;
-  return 0;
+// A character as a key; none for one that cannot be shown.
+void EmitChar(char32_t ch, std::vector<int>& out) {
+  if (ch != 0 && CharWidth(ch) >= 0) out.push_back(CharKey(ch));
 }
 
 }  // namespace
@@ -224,6 +228,8 @@ void KeyDecoder::AddGround(uint8_t byte, std::vector<int>& out) {
     state_ = State::kUtf8;
     utf8_need_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
     utf8_cp_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
+  } else if (byte >= 0x80) {
+    EmitChar(high_[byte - 0x80], out);
   } else {
     EmitPlain(byte, out);
   }
@@ -243,7 +249,7 @@ void KeyDecoder::Add(uint8_t byte, std::vector<int>& out) {
       }
       utf8_cp_ = (utf8_cp_ << 6) | (byte & 0x3F);
       if (--utf8_need_ == 0) {
-        if (int b = Cp437Byte(utf8_cp_)) out.push_back(b);
+        if (utf8_cp_ >= 0x80) EmitChar(utf8_cp_, out);
         Reset();
       }
       return;

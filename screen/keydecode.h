@@ -4,6 +4,7 @@
 // through Timeout, and decoded key codes come out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,6 +61,15 @@ constexpr int MouseKeyCode(int key) { return (key >> 20) & 0xFF; }
 constexpr int MouseKeyRow(int key) { return (key >> 10) & 0x3FF; }
 constexpr int MouseKeyCol(int key) { return key & 0x3FF; }
 
+// A typed character that is not ASCII: kKeyChar plus its code point, apart
+// from the ordinary keys (ASCII and control codes) and the extended keys
+// (low byte 0), and below the mouse reports. Key tables indexed by the low
+// byte never see one.
+constexpr int kKeyChar = 0x1000000;
+constexpr bool IsCharKey(int code) { return code >= kKeyChar && code <= kKeyChar + 0x10FFFF; }
+constexpr char32_t KeyChar(int code) { return char32_t(code - kKeyChar); }
+constexpr int CharKey(char32_t ch) { return kKeyChar + int(ch); }
+
 // Time after a lone Escape byte before it counts as the Escape key.
 constexpr int kEscapeWaitMs = 30;
 
@@ -72,10 +82,13 @@ class KeyDecoder {
   void Timeout(std::vector<int>& out);
   // True while bytes of an unfinished sequence are held.
   bool Pending() const { return state_ != State::kGround; }
-  // In a UTF-8 terminal a typed character arrives as UTF-8; it is handed on
-  // as its code page 437 byte, the character set of the screen and of
-  // stored messages (a character CP437 lacks gives no key).
+  // In a UTF-8 terminal a typed character arrives as UTF-8; elsewhere as
+  // one byte of the terminal's set, whose bytes from 80 hex on are the
+  // characters of `high` (0 for none; CP437 until set). Either way a
+  // character beyond ASCII is handed on as CharKey (a control character
+  // gives no key).
   void SetUtf8(bool on) { utf8_ = on; }
+  void SetHighBytes(const std::array<char32_t, 128>& high) { high_ = high; }
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kLinuxF, kUtf8 };
@@ -87,6 +100,8 @@ class KeyDecoder {
   std::string seq_;        // bytes of the sequence after its introducer
   bool overlong_ = false;  // too long to be a key: consumed and dropped
   bool utf8_ = false;
+  std::array<char32_t, 128> high_ = Cp437High();
+  static std::array<char32_t, 128> Cp437High();
   int utf8_need_ = 0;      // continuation bytes still to come
   char32_t utf8_cp_ = 0;
 };

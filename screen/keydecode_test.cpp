@@ -60,7 +60,7 @@ const Case kCases[] = {
     {"Escape Escape", "\x1b\x1b", {27, 27}},
     {"Escape before a non-Alt byte", "\x1b!", {27, '!'}},
     {"Escape then a sequence", "\x1b\x1b[A", {27, 0x4800}},
-    {"high bytes pass", "\xe9\x84", {0xE9, 0x84}},
+    {"high bytes are the set's characters", "\xe9\x84", {CharKey(U'\u0398'), CharKey(U'\u00E4')}},
 };
 
 // A mouse report split over reads, as a slow line delivers it, still comes
@@ -113,13 +113,25 @@ TEST(KeyDecoder, TimeoutAfterIntroducerIsAltKey) {
   EXPECT_EQ(DecodeKeys("\x1b[1;5"), std::vector<int>{});
 }
 
-TEST(KeyDecoder, Utf8CharactersBecomeCp437Bytes) {
-  // e-acute, u-umlaut, the pound sign, a box corner; the euro sign has no
-  // CP437 byte; a broken character is dropped and the next byte kept.
-  EXPECT_EQ(DecodeKeys("\xc3\xa9\xc3\xbc\xc2\xa3\xe2\x95\x94\xe2\x82\xacx\xc3y", true),
-            (std::vector<int>{0x82, 0x81, 0x9C, 0xC9, 'x', 'y'}));
-  // Without UTF-8 the bytes pass as they are.
-  EXPECT_EQ(DecodeKeys("\xc3\xa9", false), (std::vector<int>{0xC3, 0xA9}));
+TEST(KeyDecoder, Utf8CharactersBecomeCharacterKeys) {
+  // e-acute, Cyrillic Zhe, the euro sign, a CJK character, an emoji; a
+  // broken character is dropped and the next byte kept; a C1 control gives
+  // no key.
+  EXPECT_EQ(DecodeKeys("\xc3\xa9\xd0\x96\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80x\xc3y\xc2\x9b", true),
+            (std::vector<int>{CharKey(U'\u00E9'), CharKey(U'\u0416'), CharKey(U'\u20AC'), CharKey(U'\u4E2D'),
+                              CharKey(U'\U0001F600'), 'x', 'y'}));
+  // Without UTF-8 each byte is a character of the terminal's set.
+  EXPECT_EQ(DecodeKeys("\xc3\xa9", false), (std::vector<int>{CharKey(U'\u251C'), CharKey(U'\u2310')}));
+  KeyDecoder koi8;
+  std::array<char32_t, 128> high{};
+  high[0xF0 - 0x80] = U'\u041F';
+  koi8.SetHighBytes(high);
+  std::vector<int> keys;
+  koi8.Add(0xF0, keys);
+  koi8.Add(0xF1, keys);
+  EXPECT_EQ(keys, (std::vector<int>{CharKey(U'\u041F')}));
+  EXPECT_FALSE(IsCharKey(0x4800));
+  EXPECT_EQ(KeyChar(CharKey(U'\u0416')), U'\u0416');
   // Alt and a letter still work in UTF-8 mode.
   EXPECT_EQ(DecodeKeys("\x1bx\x1b[A", true), (std::vector<int>{0x2D00, 0x4800}));
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/settings.h"
+#include "screen/keydecode.h"
 
 namespace tumek {
 
@@ -288,11 +289,18 @@ struct LineField {
   int pos;
 
   void Redraw() { WFillField(x, y, length + 1, fill, attr); }
+  // The cursor's column in the field (pos is a byte offset).
+  int Column() const { return TextWidth(std::string_view(text).substr(0, size_t(pos))); }
   // Rewrites the text from the cursor; after a deletion also the fill
-  // character in the cell the text gave up.
-  void RewriteTail(bool shrunk) {
-    WWriteStr(x + pos, y, attr, std::string_view(text).substr(size_t(pos)));
-    if (shrunk) WWriteStr(x + int(text.size()), y, attr, std::string(1, fill));
+  // characters in the columns the text gave up.
+  void RewriteTail(int gave_up) {
+    WWriteStr(x + Column(), y, attr, std::string_view(text).substr(size_t(pos)));
+    if (gave_up > 0) WWriteStr(x + TextWidth(text), y, attr, std::string(size_t(gave_up), fill));
+  }
+  int CharEnd(int at) const {
+    size_t end = size_t(at);
+    NextChar(text, &end);
+    return int(end);
   }
   bool OnField(const EventRec& e) const {
     if (!CW) return false;
@@ -303,6 +311,14 @@ struct LineField {
 };
 
 enum class Step { kGoOn, kEnd };
+
+// The character a key types, or 0 for none: ASCII keys, character keys,
+// and codes 80 to FF hex (from macros) as the Latin-1 characters.
+char32_t TypedChar(int code) {
+  if (IsCharKey(code)) return KeyChar(code);
+  if (code < 32 || code == 127 || code > 255) return 0;
+  return char32_t(code);
+}
 
 Step EditKey(LineField& f, int code, bool& clear_first) {
   int len = int(f.text.size());
@@ -317,10 +333,10 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
     case 0x0F00:
       return Step::kEnd;
     case 0x4B00:
-      if (f.pos > 0) --f.pos;
+      if (f.pos > 0) f.pos = int(PrevCharStart(f.text, size_t(f.pos)));
       return Step::kGoOn;
     case 0x4D00:
-      if (f.pos < len) ++f.pos;
+      if (f.pos < len) f.pos = f.CharEnd(f.pos);
       return Step::kGoOn;
     case 0x4700:
       f.pos = 0;
@@ -330,15 +346,18 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
       return Step::kGoOn;
     case 8:
       if (f.pos > 0 && f.pos <= len) {
-        f.text.erase(size_t(f.pos - 1), 1);
-        --f.pos;
-        f.RewriteTail(true);
+        const int was = TextWidth(f.text);
+        const int from = int(PrevCharStart(f.text, size_t(f.pos)));
+        f.text.erase(size_t(from), size_t(f.pos - from));
+        f.pos = from;
+        f.RewriteTail(was - TextWidth(f.text));
       }
       return Step::kGoOn;
     case 0x5300:
       if (f.pos < len) {
-        f.text.erase(size_t(f.pos), 1);
-        f.RewriteTail(true);
+        const int was = TextWidth(f.text);
+        f.text.erase(size_t(f.pos), size_t(f.CharEnd(f.pos) - f.pos));
+        f.RewriteTail(was - TextWidth(f.text));
       }
       return Step::kGoOn;
     case 0x2D00:
@@ -351,23 +370,21 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
   }
   // Extended keys the editor has no use for, and control codes, change
   // nothing.
-  if (code < 32 || code > 255) return Step::kGoOn;
-  if (f.pos >= f.length || len >= f.length) return Step::kEnd;
+  const char32_t ch = TypedChar(code);
+  if (ch == 0 || CharWidth(ch) < 0) return Step::kGoOn;
+  std::string typed;
+  AppendUtf8(typed, ch);
+  const int width = TextWidth(f.text);
+  if (f.Column() >= f.length || width + CharWidth(ch) > f.length) return Step::kEnd;
   if (clear_first) {
     f.text.clear();
     f.Redraw();
     f.pos = 0;
   }
   f.pos = std::min(f.pos, int(f.text.size()));
-  char c = char(code);
-  if (f.pos < int(f.text.size())) {
-    f.text.insert(size_t(f.pos), 1, c);
-    f.RewriteTail(false);
-  } else {
-    f.text += c;
-    WWriteStr(f.x + f.pos, f.y, f.attr, std::string(1, c));
-  }
-  ++f.pos;
+  f.text.insert(size_t(f.pos), typed);
+  f.RewriteTail(0);
+  f.pos += int(typed.size());
   return Step::kGoOn;
 }
 
@@ -375,7 +392,7 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
 
 int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, int clear_first,
              int fill, int draw, EventRec* ev) {
-  if (int(text.size()) > length) text.resize(size_t(std::max(length, 0)));
+  if (TextWidth(text) > length) text.resize(TextFit(text, std::max(length, 0)));
   LineField f{x, y, length, attr, fill ? FillChr : ' ', text, pos ? *pos : 0};
   f.pos = std::clamp(f.pos, 0, int(text.size()));
   bool clear = clear_first != 0;
@@ -388,7 +405,7 @@ int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, in
   TTCurSet(1);
   EventRec e;
   for (;;) {
-    Wgotoxy(x + f.pos, y);
+    Wgotoxy(x + f.Column(), y);
     MnuGetMsg(&e, 0);
     Step step = Step::kGoOn;
     if (e.kind == EVENT_KEY)

@@ -371,6 +371,57 @@ TEST_F(ComposeE2E, QuotedReplyIsLinkedCountedAndExported) {
   EXPECT_TRUE(has(packets, "\r--- Tumek/UNX 4.00\r * Origin: Compose test (2:250/100)\r"));
 }
 
+// Each message reads in the set its CHRS line names; a reply keeps that
+// set, says so, and refuses a character the set lacks.
+TEST_F(ComposeE2E, MessagesInTheirOwnCharacterSetsAndAReplyInCp866) {
+  const std::string d = dir.path();
+  const std::string write = "cd '" + d + "' && crashwrite DIR in FROMNAME 'Real Tosser' FROMADDR 2:250/1 "
+                            "AREA OTHER.ECHO ORIGIN 'Far away' PKTFROMADDR 2:250/1 PKTTOADDR 2:250/100 TONAME All ";
+  // The texts as their writers stored them; crashwrite passes the bytes.
+  const std::pair<const char*, std::string> texts[] = {
+      {"cp866", "\x01" "CHRS: CP866 2\n\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\n"},
+      {"koi8", "\x01" "CHRS: KOI8-R 2\n\xF0\xD2\xC9\xD7\xC5\xD4 KOI8\n"},
+      {"latin1", "\x01" "CHRS: LATIN-1 2\nCaf\xE9 cr\xE8me\n"},
+      {"utf8", "\x01" "CHRS: UTF-8 4\n\xE4\xB8\xAD\xE6\x96\x87|wide\nabcd|narrow\nr\xC3\xA9sum\xC3\xA9 \xF0\x9F\x98\x80\n"},
+  };
+  for (const auto& [name, bytes] : texts) {
+    dir.write(std::string(name) + ".txt", bytes);
+    ASSERT_EQ(std::system((write + "SUBJECT " + name + " TEXT " + name + ".txt >/dev/null 2>&1").c_str()), 0);
+  }
+  ASSERT_EQ(std::system(("cd '" + d + "' && crashmail SETTINGS cm.prefs TOSS >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(numbers("echo2"), (std::vector<unsigned>{2, 3, 4, 5}));
+
+  auto t = start("EchoTwo");
+  EXPECT_TRUE(shows(*t, "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440"));
+  t->keys({"Right"});
+  EXPECT_TRUE(shows(*t, "\u041F\u0440\u0438\u0432\u0435\u0442 KOI8"));
+  t->keys({"Right"});
+  EXPECT_TRUE(shows(*t, "Caf\u00E9 cr\u00E8me"));
+  t->keys({"Right"});
+  // Two wide characters take the four columns of "abcd".
+  EXPECT_TRUE(shows(*t, "\u4E2D\u6587|wide"));
+  EXPECT_TRUE(shows(*t, "abcd|narrow"));
+  EXPECT_TRUE(shows(*t, "r\u00E9sum\u00E9 \U0001F600"));
+  t->keys({"Left", "Left", "Left"});
+  ASSERT_TRUE(shows(*t, "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440"));
+  t->keys({"M-q"});
+  form(*t, {"", ""});
+  t->keys({"C-End"});
+  t->type("\u041E\u0442\u0432\u0435\u0442");
+  t->type("\u00E9");  // CP866 has no e-acute
+  EXPECT_TRUE(shows(*t, "Cannot store \"\u00E9\" in CP866"));
+  t->type(" \u0434\u0430");
+  t->keys({"Enter"});
+  save(*t);
+  EXPECT_EQ(quit(*t), 2);
+
+  ASSERT_EQ(numbers("echo2"), (std::vector<unsigned>{2, 3, 4, 5, 6}));
+  const Stored reply = stored("echo2", 6);
+  EXPECT_TRUE(has(reply.text, "\x01" "CHRS: CP866 2\r")) << reply.text;
+  EXPECT_TRUE(has(reply.text, " > \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\r")) << reply.text;
+  EXPECT_TRUE(has(reply.text, "\x8E\xE2\xA2\xA5\xE2 \xA4\xA0\r")) << reply.text;
+}
+
 TEST_F(ComposeE2E, FollowUpKeepsTheAddresseeAndCarriesThePid) {
   config += "Switch UsePID on\n";
   auto t = start("EchoOne");

@@ -42,9 +42,9 @@ TEST(Keycode, ShowsDecodedKeysAndEndsOnQ) {
     t.keys({k.key});
     EXPECT_TRUE(t.wait_for(k.shown)) << k.key << "\n" << t.screen();
   }
-  // A UTF-8 terminal types e-acute as two bytes: one key, its CP437 code.
+  // A UTF-8 terminal types e-acute as two bytes: one key, the character.
   t.type("\xc3\xa9");
-  EXPECT_TRUE(t.wait_for("Key: 0x0082 (\xc3\xa9)")) << t.screen();
+  EXPECT_TRUE(t.wait_for("Key: U+00E9 (\xc3\xa9)")) << t.screen();
   t.keys({"q"});
   EXPECT_TRUE(t.wait_for("Key: 0x0071 (q)")) << t.screen();
   EXPECT_TRUE(t.wait_for("TTY-COOKED")) << t.screen();

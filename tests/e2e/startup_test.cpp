@@ -79,9 +79,10 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
             "Editor vi\n"
             "QuickBBS /bbs/msgbase\n"
             "Quick l \"Hudson Board\" 3\n"
-            "Fido m Netmail ./net\n"
+            "Fido m Netmail ./net -CKOI8-R\n"
+            "Charset ibm866\n"
             "AreaFile AREAS\n");
-  dir.write("my.bbs", "Test Board ! Sysop\n./net NET.ECHO\n./echo FIDO.TEST -P2:250/5\n");
+  dir.write("my.bbs", "Test Board ! Sysop\n./net NET.ECHO\n./echo FIDO.TEST -P2:250/5 -Cutf8\n");
   const auto r = e2e::run({"env", "-u", "COMSPEC", kBinary, "-cmain.cfg", "-amy.bbs", "-I"}, dir.path());
   EXPECT_EQ(r.status, 0);
   const std::string want =
@@ -109,6 +110,7 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
       "Command processor : (none)\n"
       "External editor   : vi\n"
       "QuickBBS path     : /bbs/msgbase\n"
+      "Character set     : CP866\n"
       "\nAreas                     : 3 areas found\n"
       "Generate MSGIDs           : Yes\n"
       "Generate Opus time stamps : No\n"
@@ -139,9 +141,9 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
       "Format external messages  : Yes\n"
       "Scan areas at start-up    : No\n"
       "\nArea paths:\n"
-      "  Hudson Board                   Hudson board 3\n"
-      "  Netmail                        ./net\n"
-      "  FIDO.TEST                      ./echo\n";
+      "  Hudson Board                   Hudson board 3 (CP866)\n"
+      "  Netmail                        ./net (KOI8-R)\n"
+      "  FIDO.TEST                      ./echo (UTF-8)\n";
   EXPECT_EQ(plain(r.output), want);
 }
 
@@ -193,9 +195,9 @@ TEST(StartupE2E, SquishConfigurationFromCommandLine) {
   EXPECT_EQ(r.status, 0);
   const std::string out = plain(r.output);
   EXPECT_NE(out.find("Areas                     : 3 areas found\n"), std::string::npos) << r.output;
-  EXPECT_TRUE(out.ends_with("  NETMAIL                        ./netmail\n"
-                            "  FIDO.TEST                      ./Fido\n"
-                            "  JAM.ECHO                       JAM base ./jam/echo\n"
+  EXPECT_TRUE(out.ends_with("  NETMAIL                        ./netmail (CP437)\n"
+                            "  FIDO.TEST                      ./Fido (CP437)\n"
+                            "  JAM.ECHO                       JAM base ./jam/echo (CP437)\n"
                             "\nSkipped areas:\n"
                             "  PASS                           ./pass (a pass-through area has no messages)\n"
                             "  SQ.ECHO                        ./sq/echo (a Squish base is not read)\n"))

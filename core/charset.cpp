@@ -1,0 +1,227 @@
+// Character sets through iconv. Descriptors are opened once per pair of
+// sets and kept: a message is decoded line by line.
+#include "core/charset.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <utility>
+
+#include "core/utf8.h"
+
+namespace tumek {
+namespace {
+
+struct KnownSet {
+  const char* name;   // ours, and what the CHRS line says
+  const char* iconv;  // the C library's name
+  int level;          // the CHRS level: 1 seven-bit, 2 eight-bit, 4 UTF-8
+  const char* aliases[7];  // upper case, without '-', '_', '.' or blanks
+};
+
+const KnownSet kSets[] = {
+    {"CP437", "CP437", 2, {"CP437", "IBM437", "437", "IBMPC", "PC8"}},
+    {"CP850", "CP850", 2, {"CP850", "IBM850", "850"}},
+    {"CP852", "CP852", 2, {"CP852", "IBM852", "852"}},
+    {"CP866", "CP866", 2, {"CP866", "IBM866", "866", "+7FIDO", "+7", "ALT"}},
+    {"CP1250", "CP1250", 2, {"CP1250", "WINDOWS1250", "1250"}},
+    {"CP1251", "CP1251", 2, {"CP1251", "WINDOWS1251", "1251"}},
+    {"CP1252", "CP1252", 2, {"CP1252", "WINDOWS1252", "1252"}},
+    {"KOI8-R", "KOI8-R", 2, {"KOI8R", "KOI8"}},
+    {"KOI8-U", "KOI8-U", 2, {"KOI8U"}},
+    {"LATIN-1", "ISO-8859-1", 2, {"LATIN1", "ISO88591", "88591", "L1", "ISOLATIN1"}},
+    {"ISO-8859-2", "ISO-8859-2", 2, {"ISO88592", "LATIN2", "88592", "L2"}},
+    {"ISO-8859-5", "ISO-8859-5", 2, {"ISO88595", "88595", "CYRILLIC"}},
+    {"ISO-8859-15", "ISO-8859-15", 2, {"ISO885915", "885915", "LATIN9", "L9"}},
+    {"UTF-8", "UTF-8", 4, {"UTF8"}},
+    {"ASCII", "ASCII", 1, {"ASCII", "USASCII"}},
+};
+
+std::string Folded(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '-' || c == '_' || c == '.' || c == ' ') continue;
+    out += char(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+const KnownSet* Find(std::string_view name) {
+  const std::string folded = Folded(name);
+  if (folded.empty()) return nullptr;
+  for (const KnownSet& set : kSets) {
+    if (Folded(set.name) == folded) return &set;
+    for (const char* alias : set.aliases)
+      if (alias && folded == alias) return &set;
+  }
+  return nullptr;
+}
+
+// The descriptors opened so far, closed at exit.
+struct OpenConverters {
+  std::map<std::pair<std::string, std::string>, iconv_t> by_pair;
+  ~OpenConverters() {
+    for (auto& [pair, cd] : by_pair)
+      if (cd != iconv_t(-1)) iconv_close(cd);
+  }
+};
+
+// One descriptor per direction and pair, reset before each use.
+iconv_t Converter(const std::string& to, const std::string& from) {
+  static OpenConverters open;
+  auto key = std::make_pair(to, from);
+  auto it = open.by_pair.find(key);
+  if (it == open.by_pair.end()) it = open.by_pair.emplace(key, iconv_open(to.c_str(), from.c_str())).first;
+  iconv_t cd = it->second;
+  if (cd != iconv_t(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return cd;
+}
+
+const char* IconvName(std::string_view charset) {
+  const KnownSet* set = Find(charset);
+  return set ? set->iconv : "CP437";
+}
+
+bool IsUtf8(std::string_view charset) { return std::string_view(IconvName(charset)) == "UTF-8"; }
+
+void AppendReplacement(std::string& out) { AppendUtf8(out, kReplacementChar); }
+
+// Valid UTF-8 as it is; every byte that is not part of it as U+FFFD.
+std::string CleanUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t at = pos;
+    const auto b = static_cast<unsigned char>(bytes[at]);
+    NextChar(bytes, &pos);
+    if (b >= 0x80 && pos == at + 1) {
+      AppendReplacement(out);
+    } else {
+      out.append(bytes.substr(at, pos - at));
+    }
+  }
+  return out;
+}
+
+// Runs one conversion; `on_bad` is called with the input position of a
+// sequence the conversion cannot take and returns false to give up.
+template <typename OnBad>
+bool Convert(iconv_t cd, std::string_view in, std::string& out, OnBad on_bad) {
+  char* inp = const_cast<char*>(in.data());
+  size_t inleft = in.size();
+  std::string buf(std::max<size_t>(64, in.size() * 4), '\0');
+  while (inleft > 0) {
+    char* outp = buf.data();
+    size_t outleft = buf.size();
+    size_t r = iconv(cd, &inp, &inleft, &outp, &outleft);
+    out.append(buf.data(), buf.size() - outleft);
+    if (r != size_t(-1)) continue;
+    if (errno == E2BIG) continue;
+    if (!on_bad(size_t(inp - in.data()))) return false;
+    // Step over the byte and start the next character afresh.
+    ++inp;
+    --inleft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> KnownCharset(std::string_view name) {
+  const KnownSet* set = Find(name);
+  if (!set) return std::nullopt;
+  return std::string(set->name);
+}
+
+std::optional<std::string> ControlLineCharset(std::string_view line) {
+  if (line.empty() || line[0] != '\x01') return std::nullopt;
+  line.remove_prefix(1);
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string keyword = Folded(line.substr(0, colon));
+  if (keyword != "CHRS" && keyword != "CHARSET" && keyword != "CODEPAGE") return std::nullopt;
+  std::string_view value = line.substr(colon + 1);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  size_t end = 0;
+  while (end < value.size() && !blank(value[end])) ++end;
+  return KnownCharset(value.substr(0, end));
+}
+
+bool DropsSoftReturns(std::string_view charset) {
+  const KnownSet* set = Find(charset);
+  if (!set) return true;
+  for (const char* name : {"CP437", "CP850", "CP1252", "LATIN-1", "ISO-8859-2", "ISO-8859-5", "ISO-8859-15", "ASCII"})
+    if (std::string_view(set->name) == name) return true;
+  return false;
+}
+
+std::string ChrsValue(std::string_view charset) {
+  const KnownSet* set = Find(charset);
+  if (!set) set = Find(kDefaultCharset);
+  return std::string(set->name) + " " + std::to_string(set->level);
+}
+
+std::string DecodeText(std::string_view bytes, std::string_view charset) {
+  if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return std::string(bytes);
+  if (IsUtf8(charset)) return CleanUtf8(bytes);
+  iconv_t cd = Converter("UTF-8", IconvName(charset));
+  if (cd == iconv_t(-1)) return CleanUtf8(bytes);
+  std::string out;
+  Convert(cd, bytes, out, [&](size_t) {
+    AppendReplacement(out);
+    return true;
+  });
+  return out;
+}
+
+Encoded EncodeText(std::string_view utf8, std::string_view charset) {
+  Encoded result;
+  const bool ascii =
+      std::none_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (ascii || IsUtf8(charset)) {
+    result.ok = true;
+    result.bytes = std::string(utf8);
+    return result;
+  }
+  iconv_t cd = Converter(IconvName(charset), "UTF-8");
+  if (cd == iconv_t(-1)) return result;
+  result.ok = Convert(cd, utf8, result.bytes, [&](size_t at) {
+    size_t end = at;
+    NextChar(utf8, &end);
+    result.missing = std::string(utf8.substr(at, end - at));
+    return false;
+  });
+  if (!result.ok) result.bytes.clear();
+  return result;
+}
+
+char32_t CodesetByteChar(uint8_t byte, std::string_view codeset) {
+  iconv_t cd = Converter("UTF-8", std::string(codeset));
+  if (cd == iconv_t(-1)) return 0;
+  std::string out;
+  const char in[1] = {char(byte)};
+  if (!Convert(cd, std::string_view(in, 1), out, [](size_t) { return false; }) || out.empty()) return 0;
+  size_t pos = 0;
+  return NextChar(out, &pos);
+}
+
+std::string NearestInCodeset(std::string_view utf8_char, std::string_view codeset) {
+  static std::map<std::pair<std::string, std::string>, std::string> known;
+  auto key = std::make_pair(std::string(codeset), std::string(utf8_char));
+  auto it = known.find(key);
+  if (it != known.end()) return it->second;
+  std::string out;
+  iconv_t cd = Converter(std::string(codeset) + "//TRANSLIT", "UTF-8");
+  if (cd == iconv_t(-1) || !Convert(cd, utf8_char, out, [](size_t) { return false; }) || out.empty()) out = "?";
+  known.emplace(std::move(key), out);
+  return out;
+}
+
+}  // namespace tumek

@@ -1,0 +1,92 @@
+#include "core/charset.h"
+
+#include <gtest/gtest.h>
+
+namespace tumek {
+namespace {
+
+TEST(Charset, NamesAndAliases) {
+  struct {
+    const char* given;
+    const char* known;  // null: not known
+  } cases[] = {
+      {"IBMPC", "CP437"},       {"cp437", "CP437"},           {"866", "CP866"},
+      {"+7_FIDO", "CP866"},     {"koi8-r", "KOI8-R"},         {"KOI8-U", "KOI8-U"},
+      {"iso8859-1", "LATIN-1"}, {"LATIN1", "LATIN-1"},        {"ISO-8859-15", "ISO-8859-15"},
+      {"utf8", "UTF-8"},        {"Windows-1251", "CP1251"},   {"US-ASCII", "ASCII"},
+      {"ISO-8859-5", "ISO-8859-5"}, {"KLINGON", nullptr},     {"", nullptr},
+  };
+  for (auto& c : cases) {
+    auto got = KnownCharset(c.given);
+    if (c.known)
+      EXPECT_EQ(got, std::optional<std::string>(c.known)) << c.given;
+    else
+      EXPECT_EQ(got, std::nullopt) << c.given;
+  }
+}
+
+TEST(Charset, ControlLines) {
+  EXPECT_EQ(ControlLineCharset("\x01" "CHRS: CP866 2\n"), "CP866");
+  EXPECT_EQ(ControlLineCharset("\x01" "CHRS: UTF-8 4"), "UTF-8");
+  EXPECT_EQ(ControlLineCharset("\x01" "CODEPAGE: 437"), "CP437");
+  EXPECT_EQ(ControlLineCharset("\x01" "CHARSET: LATIN1"), "LATIN-1");
+  EXPECT_EQ(ControlLineCharset("\x01" "CHRS: KLINGON 2"), std::nullopt);
+  EXPECT_EQ(ControlLineCharset("\x01" "MSGID: 1:2/3 abc"), std::nullopt);
+  EXPECT_EQ(ControlLineCharset("CHRS: CP866 2"), std::nullopt) << "not a control line";
+  EXPECT_EQ(ChrsValue("CP866"), "CP866 2");
+  EXPECT_EQ(ChrsValue("UTF-8"), "UTF-8 4");
+  EXPECT_EQ(ChrsValue("LATIN-1"), "LATIN-1 2");
+}
+
+// "Привет" and "é" in each set, and back.
+TEST(Charset, DecodeAndEncodeEachSet) {
+  struct {
+    const char* set;
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {"CP866", "\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"},
+      {"KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4", "Привет"},
+      {"CP1251", "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+      {"ISO-8859-5", "\xBF\xE0\xD8\xD2\xD5\xE2", "Привет"},
+      {"CP437", "caf\x82 \xC9\xCD", "café ╔═"},
+      {"CP850", "caf\x82", "café"},
+      {"LATIN-1", "caf\xE9", "café"},
+      {"CP1252", "\x80 caf\xE9", "€ café"},
+      {"ISO-8859-15", "\xA4", "€"},
+      {"ISO-8859-2", "\xB1", "ą"},
+      {"CP1250", "\xB9", "ą"},
+      {"CP852", "\xA5", "ą"},
+      {"KOI8-U", "\xA4", "є"},
+      {"UTF-8", "caf\xC3\xA9 \xE4\xB8\xAD", "café 中"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(DecodeText(c.bytes, c.set), c.text) << c.set;
+    Encoded e = EncodeText(c.text, c.set);
+    EXPECT_TRUE(e.ok) << c.set;
+    EXPECT_EQ(e.bytes, c.bytes) << c.set;
+  }
+}
+
+TEST(Charset, BadBytesBecomeReplacementsAndMissingCharactersAreNamed) {
+  EXPECT_EQ(DecodeText("a\xC3(\xFF", "UTF-8"), "a\uFFFD(\uFFFD");
+  EXPECT_EQ(DecodeText("\x81x", "CP1252"), "\uFFFDx") << "a byte the set leaves undefined";
+  EXPECT_EQ(DecodeText("\xE9", "ASCII"), "\uFFFD");
+  EXPECT_EQ(DecodeText("\x01" "ctl", "CP437"), "\x01" "ctl") << "controls stay controls";
+  Encoded e = EncodeText("Привет café", "CP866");
+  EXPECT_FALSE(e.ok);
+  EXPECT_EQ(e.missing, "é");
+  EXPECT_TRUE(e.bytes.empty());
+  e = EncodeText("中", "LATIN-1");
+  EXPECT_FALSE(e.ok);
+  EXPECT_EQ(e.missing, "中");
+  EXPECT_TRUE(EncodeText("plain", "ASCII").ok);
+}
+
+TEST(Charset, NearestCharacterForAnotherTerminalSet) {
+  EXPECT_EQ(NearestInCodeset("é", "ISO-8859-1"), "\xE9");
+  EXPECT_EQ(NearestInCodeset("中", "ISO-8859-1"), "?");
+}
+
+}  // namespace
+}  // namespace tumek
