@@ -1,6 +1,7 @@
 // Speed of the reader: start-up to the area picker with 2,000 areas from a
 // squish.cfg, the picker's area scan over 500 areas of 200 messages, and the
-// bytes sent to the terminal per page of a 5,000-line message. Each figure
+// bytes sent to the terminal per page of a 5,000-line message, in text a
+// CP437 message holds and in UTF-8 text with wide and combining characters. Each figure
 // is also given as a ratio to the floor it cannot beat (reading the area
 // file once; listing the same directories).
 #include <benchmark/benchmark.h>
@@ -197,6 +198,29 @@ BENCHMARK(BM_AreaScan500x200)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- paging ----
 
+// The text of line i: state.range(0) 0 is text a CP437 message holds
+// (accented letters, a line-drawing run), 1 UTF-8 text with Cyrillic, CJK,
+// a combining mark and an emoji.
+std::string paging_line(int kind, int i) {
+  if (kind == 0)
+    return "Line " + std::to_string(i) + ": caf\u00E9 cr\u00E8me, na\u00EFve fa\u00E7ade \u2500\u2500 with words.\n";
+  return "\u0421\u0442\u0440\u043E\u043A\u0430 " + std::to_string(i) +
+         ": \u4E2D\u6587 e\u0301t\u00E9 \U0001F600 \u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440, words.\n";
+}
+
+// The bytes of the characters a page shows: every text row as UTF-8, blanks
+// to the right edge included. No writer can send less.
+size_t page_floor(const TextLine* line, int rows) {
+  size_t bytes = 0;
+  for (int r = 0; r < rows; ++r) {
+    std::string text = line ? line->text : std::string();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    bytes += TextField(text, 80).size();
+    if (line) line = line->next;
+  }
+  return bytes;
+}
+
 void BM_PageDown5000Lines(benchmark::State& state) {
   reset_configuration();
   InitVars();
@@ -207,13 +231,13 @@ void BM_PageDown5000Lines(benchmark::State& state) {
   message = std::make_unique<MessageRecord>();
   TextLine* prev = nullptr;
   for (int i = 1; i <= 5000; ++i) {
-    auto* line = new TextLine{"Line " + std::to_string(i) + " of a long message, with some words on it.\n",
-                              0, prev, nullptr};
+    auto* line = new TextLine{paging_line(int(state.range(0)), i), 0, prev, nullptr};
     (prev ? prev->next : message->text) = line;
     prev = line;
   }
   FakeScreen screen("");
-  size_t bytes = 0, pages = 0, writes = 0;
+  TTSetUtf8(true);
+  size_t bytes = 0, pages = 0, writes = 0, floor = 0;
   for (auto _ : state) {
     RefreshMsg(message->text, 6);
     TTFlush();
@@ -225,14 +249,20 @@ void BM_PageDown5000Lines(benchmark::State& state) {
       bytes += screen.io.output.size();
       writes += size_t(screen.io.writes);
       ++pages;
+      state.PauseTiming();
+      floor += page_floor(top, 17);
+      state.ResumeTiming();
     }
   }
   message.reset();
   state.counters["bytes_per_pgdn"] = static_cast<double>(bytes) / static_cast<double>(pages);
   state.counters["writes_per_pgdn"] = static_cast<double>(writes) / static_cast<double>(pages);
   state.counters["bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(pages) / (80.0 * 17);
+  state.counters["ratio_to_shown"] = static_cast<double>(bytes) / static_cast<double>(floor);
+  state.counters["us_per_page"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PageDown5000Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDown5000Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -311,6 +311,13 @@ MessagePtr readmsg(uint32_t n) {
   return msg;
 }
 
+void DecodeListHeader(MessageRecord& header) {
+  header.charset = AreaCharset(CurArea());
+  decode_field(header.from_name, header.charset);
+  decode_field(header.to_name, header.charset);
+  decode_field(header.subject, header.charset);
+}
+
 bool is_sameaddr(const NetAddress& address) {
   const MsgArea& area = CurArea();
   if (!area.is(AREA_NETMAIL)) return true;

@@ -20,6 +20,11 @@ extern int set_rcvd;
 // read. The caller owns the record.
 MessagePtr readmsg(uint32_t n);
 
+// A header read without its text (lists, header searches): its names and
+// subject into UTF-8 from the area's character set, as the text that would
+// name another set is not read. The record is then as readmsg gives it.
+void DecodeListHeader(MessageRecord& header);
+
 // Marks a message to the user as received, in memory and in the base.
 void checkrecvd(MessageRecord& msg, uint32_t n);
 

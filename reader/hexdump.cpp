@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/charset.h"
 #include "core/normalc.h"
 #include "reader/screen_api.h"
 
@@ -46,14 +47,18 @@ std::string hex_dump_text(std::string_view bytes) {
   return out;
 }
 
-std::string message_bytes(const TextLine* text) {
+std::string message_bytes(const TextLine* text, std::string_view charset) {
   std::string bytes;
   for (; text != nullptr; text = text->next) bytes += text->text;
   // Both rotations are their own inverse.
   if (rot13 != 0) {
     for (char& c : bytes) c = handle_rot(c);
   }
-  return bytes;
+  if (charset.empty()) return bytes;
+  // A replacement for bytes the set does not define has no stored form:
+  // then the text is shown as the reader holds it.
+  Encoded stored = EncodeText(bytes, charset);
+  return stored.ok ? stored.bytes : bytes;
 }
 
 void hex_dump_msg() {
@@ -65,7 +70,7 @@ void hex_dump_msg() {
     warn_not_written();
     return;
   }
-  const std::string dump = hex_dump_text(message_bytes(message->text));
+  const std::string dump = hex_dump_text(message_bytes(message->text, message->charset));
   const bool written = std::fwrite(dump.data(), 1, dump.size(), file.get()) == dump.size();
   if (std::fclose(file.release()) != 0 || !written) warn_not_written();
 }

@@ -16,8 +16,9 @@ namespace tumek {
 std::string hex_dump_text(std::string_view bytes);
 
 // The bytes of all text lines, one after the other, as stored: a rotation
-// the reader shows the text in is undone.
-std::string message_bytes(const TextLine* text);
+// the reader shows the text in is undone, and the text goes back into the
+// message's character set (`charset`; empty: the lines are bytes already).
+std::string message_bytes(const TextLine* text, std::string_view charset = {});
 
 // The reader's command: asks for a file name and writes the dump of the
 // message being read.

@@ -10,6 +10,7 @@
 #include "core/strextra.h"
 #include "help/help.h"
 #include "msgbase/msgrec.h"
+#include "msgtext/readmail.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
 #include "reader/delete.h"
@@ -46,6 +47,7 @@ void getheader(uint32_t n, ListEntry& entry) {
   ++headers_read;
   MessagePtr header = CurBase().ReadHeader(n, RD_LIST);
   if (!header) return;
+  DecodeListHeader(*header);
   entry.marked = MLselected(header->msgnum) ? 1 : 0;
   entry.msgn = n;
   entry.uid = header->msgnum;

@@ -58,6 +58,7 @@ std::optional<SearchHit> look_at(uint32_t n, SearchScope scope) {
   }
   MessagePtr header = CurBase().ReadHeader(n, RD_LIST);
   if (!header) return std::nullopt;
+  DecodeListHeader(*header);
   const bool hit = scope == SearchScope::header ? header_matches(*header) : matches(header->to_name);
   header = KillMsg(std::move(header));
   if (!hit) return std::nullopt;

@@ -235,6 +235,17 @@ TEST_F(Driver, ScrollingAndRepaintKeepWideCharactersWhole) {
   EXPECT_EQ(io.output.find("\u4E2D"), std::string::npos);
 }
 
+TEST_F(Driver, TerminalInAnotherSetGetsTheNearestCharacters) {
+  TTSetCodeset("ISO-8859-1");
+  EXPECT_FALSE(TTUtf8());
+  TTStrWr("\u00E9\u4E2D\u0416", 0, 0);
+  EXPECT_NE(io.output.find("\xE9???"), std::string::npos) << "a wide character is \"?\" twice";
+  EXPECT_EQ(TTHighBytes()[0xE9 - 0x80], U'\u00E9') << "what such a terminal types";
+  TTSetCodeset("UTF-8");
+  EXPECT_TRUE(TTUtf8());
+  TTSetUtf8(false);
+}
+
 TEST(Cp437, LocaleDecision) {
   struct {
     const char *all, *ctype, *lang;
