@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "config/settings.h"
+#include "core/utf8.h"
 #include "msgtext/reflow.h"
 
 namespace tumek {
@@ -208,29 +210,43 @@ void restore_leading_blank(TextLine* first, std::string_view quotestr) {
 
 }  // namespace
 
-std::string quote_initials(std::string_view name) {
-  std::string initials;
+namespace {
+
+// The first character (UTF-8) of each word of the name, at most
+// kMaxInitials of them.
+std::vector<std::string> initial_chars(std::string_view name) {
+  std::vector<std::string> initials;
   bool word_start = true;
-  for (char c : name) {
-    if (c == ' ') {
+  for (size_t pos = 0; pos < name.size();) {
+    const size_t at = pos;
+    NextChar(name, &pos);
+    if (name[at] == ' ') {
       word_start = true;
       continue;
     }
-    if (word_start && initials.size() < kMaxInitials) initials += c;
+    if (word_start && initials.size() < kMaxInitials) initials.emplace_back(name.substr(at, pos - at));
     word_start = false;
   }
   return initials;
 }
 
+}  // namespace
+
+std::string quote_initials(std::string_view name) {
+  std::string out;
+  for (const std::string& c : initial_chars(name)) out += c;
+  return out;
+}
+
 std::string quote_prefix(std::string_view quotestr, std::optional<std::string_view> author) {
-  const std::string initials = author ? quote_initials(*author) : std::string();
+  const std::vector<std::string> initials = author ? initial_chars(*author) : std::vector<std::string>();
   std::string prefix;
   bool all_done = false;
   // One walk over the quote string, so that initials put in are never
   // taken for placeholders themselves.
   for (char c : quotestr) {
     if (c == '&' && !all_done) {
-      prefix += initials;
+      for (const std::string& i : initials) prefix += i;
       all_done = true;
     } else if (c == '^') {
       if (!initials.empty()) prefix += initials[0];

@@ -86,6 +86,7 @@ TEST(QuoteInitials, FirstLetterOfEachWordUpToTen) {
   EXPECT_EQ(quote_initials("Solo"), "S");
   EXPECT_EQ(quote_initials(""), "");
   EXPECT_EQ(quote_initials("a b c d e f g h i j k"), "abcdefghij");
+  EXPECT_EQ(quote_initials("\u041F\u0451\u0442\u0440 \u00C9mile"), "\u041F\u00C9") << "whole characters";
 }
 
 TEST(QuotePrefix, Placeholders) {
@@ -97,6 +98,7 @@ TEST(QuotePrefix, Placeholders) {
       {" &&> ", "Joe Public", " JP&> "},  // only the first '&'
       {" &^*> ", std::nullopt, " > "},    // no name, no initials
       {" &> ", "^weird *name", " ^*> "},  // initials are not placeholders
+      {" ^*> ", "\u041F\u0451\u0442\u0440 \u00C9mile", " \u041F\u00C9> "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quote_prefix(c.quotestr, c.author), c.prefix) << c.quotestr;
