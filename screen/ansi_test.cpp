@@ -239,6 +239,7 @@ TEST_F(Driver, TerminalInAnotherSetGetsTheNearestCharacters) {
   TTSetCodeset("ISO-8859-1");
   EXPECT_FALSE(TTUtf8());
   TTStrWr("\u00E9\u4E2D\u0416", 0, 0);
+  TTFlush();
   EXPECT_NE(io.output.find("\xE9???"), std::string::npos) << "a wide character is \"?\" twice";
   EXPECT_EQ(TTHighBytes()[0xE9 - 0x80], U'\u00E9') << "what such a terminal types";
   TTSetCodeset("UTF-8");
