@@ -42,6 +42,7 @@ struct Base {
   bool contiguous = true;  // the live numbers are first .. first + count - 1
   std::vector<uint32_t> numbers;  // otherwise these, ascending
   UniqueFd jhr, jdx, jdt;
+  bool jdt_writable = false;  // reading opens the text file read-only
 };
 Base base;
 
@@ -250,6 +251,7 @@ std::string read_body(const JamHeader& h, std::string& wrong) {
       return {};
     }
     base.jdt.reset(fd);
+    base.jdt_writable = false;
   }
   const off_t size = file_size(base.jdt.get());
   const off_t end = static_cast<off_t>(h.text_offset) + h.text_length;
@@ -383,13 +385,15 @@ bool begin_change(bool may_create) {
     error_text = "the JAM base " + base.path + " cannot be written";
     return false;
   }
-  if (!base.jdt.valid()) {
+  // A message read before this change left the text file open read-only.
+  if (!base.jdt.valid() || !base.jdt_writable) {
     int fd = open_regular(file_of(".jdt"), O_RDWR | O_CREAT, kFileMode);
     if (fd < 0) {
       error_text = "cannot open " + file_of(".jdt") + ": " + std::strerror(errno);
       return false;
     }
     base.jdt.reset(fd);
+    base.jdt_writable = true;
   }
   if (!lock_base()) return false;
   const auto info = read_info();

@@ -205,6 +205,18 @@ TEST_F(TossedJamTest, ReplyDeleteAndLinksKeptForOtherSoftware) {
   EXPECT_EQ(lines[0], "Second answer\n");
 }
 
+// The reader reads the message it answers first; the text file that reading
+// opened must not keep the answer from being stored.
+TEST_F(TossedJamTest, AnswerWrittenAfterReadingTheOriginal) {
+  jam_area(dir_.file("echo/test"), AREA_ECHOMAIL);
+  ASSERT_EQ(open_area(), 2u);
+  ASSERT_FALSE(read_text(1).empty());
+  EXPECT_EQ(write_message("Our User", "Carol Echo", "Re: Echo one", {"After reading\r"}, 1), 3u);
+  auto b = jam_check::read(dir_.file("echo/test"));
+  ASSERT_EQ(b.msgs.count(3), 1u);
+  EXPECT_EQ(b.msgs[3].text, "After reading\r");
+}
+
 TEST_F(TossedJamTest, TosserExportsWhatWeWriteIntoANewBase) {
   const std::string path = dir_.file("echo/test");
   for (const char* ext : {".jhr", ".jdx", ".jdt", ".jlr"}) std::filesystem::remove(path + ext);
