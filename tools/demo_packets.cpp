@@ -17,6 +17,8 @@
 // type 2+), then packed messages (type 2, fourteen header bytes, date text,
 // to, from, subject and text, each ended by a zero byte), then two zero bytes.
 // Message text ends its lines with CR; control lines begin with 01 hex.
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -475,6 +477,7 @@ struct Message {
   std::vector<std::string> text;      // body lines, without control lines
   std::vector<std::string> quotable;  // paragraphs that an answer may quote
   uint16_t attr = 0;
+  std::string chrs;  // the CHRS line's value when the text is in a set of its own
 };
 
 constexpr uint16_t kPrivate = 0x0001;
@@ -744,6 +747,76 @@ class Writer {
   std::set<const std::string*> used_;
 };
 
+// ---------------------------------------------------------------- other sets
+
+// `utf8` in the set `to`, through the C library's converter; the texts are
+// chosen so that every character exists there.
+std::string encoded(const std::string& utf8, const char* to) {
+  if (std::string_view(to) == "UTF-8") return utf8;
+  iconv_t cd = iconv_open(to, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    std::cerr << "demo_packets: no converter to " << to << "\n";
+    std::exit(1);
+  }
+  std::string out(utf8.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* dst = out.data();
+  size_t out_left = out.size();
+  if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) {
+    std::cerr << "demo_packets: a demo text does not fit " << to << "\n";
+    std::exit(1);
+  }
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// A JAM area of mail from around the world, each message in its writer's
+// own character set and saying so in its CHRS line.
+std::vector<Message> world_messages(time_t now) {
+  static const std::vector<Person> writers = {
+      {"Ivan Petrov", {2, 5020, 1042, 0}, "Taiga Station", "Quillpost 3.02", false, false},
+      {"Olga Smirnova", {2, 5030, 88, 0}, "Neva Node", "Wren 0.9.7", false, false},
+      {"Ines Duarte", {2, 360, 21, 0}, "Tejo BBS", "Inkwell/2 1.4", false, false},
+      {"Aiko Tanaka", {3, 712, 9, 0}, "Sakura Point", "Slate 2.0", false, false},
+  };
+  struct Letter {
+    const Person* from;
+    const char* set;
+    const char* chrs;
+    const char* subject;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Letter> letters = {
+      {&writers[0], "CP866", "CP866 2", "Greetings from Siberia",
+       {"Привет всем! Пишу из Новосибирска, у нас сегодня минус тридцать.",
+        "Кто-нибудь ещё держит узел на старом модеме? Мой работает с 1996 года."}},
+      {&writers[1], "KOI8-R", "KOI8-R 2", "The echo is alive",
+       {"Добрый вечер. Эхоконференция ожила, это радует.",
+        "Спасибо за новый список узлов, всё работает без ошибок."}},
+      {&writers[2], "ISO-8859-1", "LATIN-1 2", "Sun in Lisbon",
+       {"Olá a todos! Aqui em Lisboa está sol e 18 °C.",
+        "Já experimentei o leitor novo: é rápido e não perde mensagens."}},
+      {&writers[3], "UTF-8", "UTF-8 4", "One message, many scripts",
+       {"Grüße, ça va, señor! Ελληνικά and Русский on one line.",
+        "日本語のメッセージもちゃんと読めますか?",
+        "Combining marks: e\u0301 a\u0300 o\u0308; and an emoji: \U0001F642 \U0001F4EC"}},
+  };
+  std::vector<Message> out;
+  int i = 0;
+  for (const auto& l : letters) {
+    Message m{"DEMO.WORLD", l.from, "All", {}, l.subject, now - (4 - i++) * 86400, "", "", {}, {}};
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "%08x", 0x5eed0000u + static_cast<unsigned>(i));
+    m.msgid = show(l.from->addr) + " " + serial;
+    for (const auto& text : l.lines) m.text.push_back(encoded(text, l.set));
+    m.chrs = l.chrs;
+    out.push_back(m);
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------- packets
 
 void put16(std::string& b, unsigned v) {
@@ -834,7 +907,11 @@ std::string message_text(const Message& m, const Addr& own, const Addr& uplink) 
   line(ctl + std::string("MSGID: ") + m.msgid);
   if (!m.reply.empty()) line(ctl + std::string("REPLY: ") + m.reply);
   line(ctl + std::string("PID: ") + m.from->program);
-  if (m.from->cp437) line(ctl + std::string("CHRS: CP437 2"));
+  if (!m.chrs.empty()) {
+    line(ctl + std::string("CHRS: ") + m.chrs);
+  } else if (m.from->cp437) {
+    line(ctl + std::string("CHRS: CP437 2"));
+  }
   line(ctl + std::string("TZUTC: 0000"));
   for (const auto& s : m.text) line(s);
   line("");
@@ -912,6 +989,7 @@ int main(int argc, char** argv) {
       {"00000003.pkt", writer.echo_area("DEMO.RETRO", kRetro, now, 40)},
       {"00000004.pkt", writer.local_notes(now)},
       {"00000005.pkt", writer.netmail(now)},
+      {"00000006.pkt", world_messages(now)},
   };
   size_t total = 0;
   for (auto& o : outputs) {

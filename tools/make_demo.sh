@@ -6,6 +6,7 @@
 #   DIR/tumek.tpl          message template
 #   DIR/tumek.hlp          help file, compiled from examples/tumek.hlp.src
 #   DIR/mail/*/            *.msg areas: netmail, three echoes, a local area
+#   DIR/mail/world.*       a JAM area of mail in several character sets
 #   DIR/hudson/            Hudson message base (only when a tool to write it exists)
 #   DIR/crashmail.prefs    tosser configuration that filled the *.msg areas
 #   DIR/ftn/               tosser work directories and log
@@ -139,6 +140,9 @@ DESCRIPTION "Retro computing"
 ; The local area is tossed like an echo without links, so the demo notes
 ; arrive the same way as the rest of the mail.
 AREA "DEMO.LOCAL" $OWN_ADDR.0 MSG "mail/local"
+; Mail in many character sets, kept in a JAM base.
+AREA "DEMO.WORLD" $OWN_ADDR.0 JAM "mail/world"
+DESCRIPTION "Mail from around the world"
 EOF
 
 note "tossing with crashmail"
@@ -153,9 +157,15 @@ area_dir() {
   esac
 }
 count_msgs() { [ -d "$1" ] && find "$1" -maxdepth 1 -name '*.msg' | wc -l || echo 0; }
+# A JAM base keeps one index record of 8 bytes per message.
+count_jam() { [ -f "$1.jdx" ] && echo $(($(stat -c %s "$1.jdx") / 8)) || echo 0; }
 total=0
 while read -r tag expected; do
-  got=$(count_msgs "$DIR/mail/$(area_dir "$tag")")
+  if [ "$tag" = DEMO.WORLD ]; then
+    got=$(count_jam "$DIR/mail/world")
+  else
+    got=$(count_msgs "$DIR/mail/$(area_dir "$tag")")
+  fi
   [ "$got" -eq "$expected" ] || die "$tag holds $got messages, $expected were sent; see $DIR/ftn/toss.out"
   total=$((total + got))
 done < "$DIR/.build/expected"
@@ -278,8 +288,8 @@ EOF
         -e 's|^;Userlist .*|Userlist   nodelist/fidouser.lst|' > "$DIR/tumek.cfg"
 
 # ---------------------------------------------------------------- check
-expected_areas=5
-[ -n "$HUDSON_LINES" ] && expected_areas=7
+expected_areas=6
+[ -n "$HUDSON_LINES" ] && expected_areas=8
 report=$(cd "$DIR" && "$TUMEK" -ctumek.cfg -I 2>&1 < /dev/null || true)
 found=$(printf '%s\n' "$report" | sed -n 's/^Areas *: *\([0-9][0-9]*\) areas found.*/\1/p')
 if [ -z "$found" ]; then
