@@ -48,7 +48,8 @@ fuzz: deps
 	  mkdir -p $(BUILD)/fuzz/corpus/$$(basename $$f); \
 	  log=$(BUILD)/fuzz/$$(basename $$f).log; \
 	  opts=$$(cat fuzz/$$(basename $$f).options 2>/dev/null); \
-	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$opts $(BUILD)/fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) >$$log 2>&1; \
+	  seeds=fuzz/corpus/$$(basename $$f); [ -d $$seeds ] || seeds=; \
+	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$opts $(BUILD)/fuzz/corpus/$$(basename $$f) $$seeds >$$log 2>&1; \
 	  then tail -n 1 $$log; else tail -n 40 $$log; exit 1; fi; done
 
 install: release

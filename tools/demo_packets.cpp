@@ -477,7 +477,7 @@ struct Message {
   std::vector<std::string> text;      // body lines, without control lines
   std::vector<std::string> quotable;  // paragraphs that an answer may quote
   uint16_t attr = 0;
-  std::string chrs;  // the CHRS line's value when the text is in a set of its own
+  std::string chrs{};  // the CHRS line's value when the text is in a set of its own
 };
 
 constexpr uint16_t kPrivate = 0x0001;
