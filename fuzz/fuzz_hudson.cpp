@@ -13,6 +13,7 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/utf8.h"
 #include "fuzz/fuzz_support.h"
 #include "msgbase/quick.h"
 #include "msgtext/readmail.h"
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Through reading and reflow, at a screen width the input picks: the
   // line list stays linked both ways, and a line longer than the screen is
   // fitted to below its width unless it cannot be broken (a line exactly
-  // as wide as the screen fills its row and stays as it is).
+  // as wide as the screen fills its row and stays as it is). Widths are in
+  // columns: the text is UTF-8 once read.
   maxx = 20 + static_cast<int>(size % 61);
   set_rcvd = 0;
   for (uint32_t i = 1; i <= n; ++i) {
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (TextLine* l = msg ? msg->text : nullptr; l; l = l->next) {
       if (l->next && l->next->prev != l) abort();
       const bool fitted = (l->flags & LINE_QUOTE) || (!(l->flags & LINE_KLUDGE) && l->text != "\n");
-      if (!fitted || l->text.size() <= static_cast<size_t>(maxx)) continue;
+      if (!fitted || TextWidth(l->text) <= maxx) continue;
       std::optional<size_t> w = GetWrapPoint(l->text, maxx);
       if (w && *w != 0 && *w < l->text.size()) abort();
     }
