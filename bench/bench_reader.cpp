@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "config/area.h"
 #include "config/cfgout.h"
 #include "config/config.h"
@@ -29,22 +30,9 @@
 
 namespace fs = std::filesystem;
 using namespace tumek;
+using namespace bench_support;
 
 namespace {
-
-const fs::path& bench_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("tumek-bench-reader-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -52,34 +40,6 @@ std::string slurp(const fs::path& p) {
   s << in.rdbuf();
   return s.str();
 }
-
-template <typename F>
-double best_seconds(F&& f, int repeats = 5) {
-  double best = 1e30;
-  for (int i = 0; i < repeats; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
-// The terminal as a string: keys in, bytes out.
-struct FakeScreen {
-  FakeTermIO io;
-  explicit FakeScreen(const std::string& keys) {
-    io.input = keys;
-    SetTermIO(&io);
-    InitScreen();
-  }
-  ~FakeScreen() {
-    WCloseAll();
-    hMnScr = nullptr;
-    TTclose();
-    ResetInput();
-    SetTermIO(nullptr);
-  }
-};
 
 // ---- start-up to the picker ----
 
@@ -90,7 +50,7 @@ const fs::path& squish_setup() {
     std::string squish;
     for (int i = 0; i < 2000; ++i) {
       squish += "EchoArea AREA" + std::to_string(i) + " " + (d / ("a" + std::to_string(i))).string() +
-                " -$\n";
+                "\n";
     }
     write_file(d / "squish.cfg", squish);
     write_file(d / "tumek.cfg", "Name \"Bench User\"\nAddress 2:250/100\nAreaFile Squish " +

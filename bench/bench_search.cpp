@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "config/area.h"
 #include "config/config.h"
 #include "config/settings.h"
@@ -29,28 +30,9 @@
 
 namespace fs = std::filesystem;
 using namespace tumek;
+using namespace bench_support;
 
 namespace {
-
-const fs::path& bench_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("tumek-bench-search-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-template <typename F>
-double best_seconds(F&& f, int repeats = 5) {
-  double best = 1e30;
-  for (int i = 0; i < repeats; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
 
 void put16(std::string& s, size_t at, unsigned v) {
   s[at] = static_cast<char>(v & 0xFF);
@@ -91,31 +73,6 @@ std::string echomail(int n, const std::string& to, const std::string& extra_line
   m += '\0';
   return m;
 }
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
-// The terminal as a string: keys in, bytes out.
-struct FakeScreen {
-  FakeTermIO io;
-  FakeScreen() {
-    SetTermIO(&io);
-    InitScreen();
-  }
-  ~FakeScreen() {
-    WCloseAll();
-    hMnScr = nullptr;
-    TTclose();
-    ResetInput();
-    SetTermIO(nullptr);
-  }
-  void keys(const std::string& k) {
-    io.input = k;
-    io.output.clear();
-  }
-};
 
 MsgArea fido_area(const fs::path& dir, const std::string& tag) {
   MsgArea a;
