@@ -1,4 +1,11 @@
-// Case-insensitive substring search used by searching and by area groups.
+// Case-insensitive matching of UTF-8 text, used by searching, by the scans
+// for personal mail and by area groups.
+//
+// Case is folded character by character: ASCII, the Latin-1 and Latin
+// Extended-A letters (and the Romanian ones of Extended-B), Greek and
+// Cyrillic (with the Ukrainian, Belarusian and other national letters of the
+// Cyrillic block) each meet their other case.
+// A byte that is not part of valid UTF-8 matches only the same byte.
 #pragma once
 
 #include <optional>
@@ -6,12 +13,20 @@
 
 namespace tumek {
 
-// Position of the first occurrence of `pattern` in `text` ignoring case, or
-// absent; a pattern longer than the text is never found.
+// The form of `ch` that case-insensitive comparisons use: its lower-case
+// letter where it has one (final sigma and the Greek symbol forms fold to
+// the plain letter, long s to s); any other character is itself.
+char32_t fold_case(char32_t ch);
+
+// True when `a` and `b` hold the same characters ignoring case.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
+// Byte position of the first occurrence of `pattern` in `text` ignoring
+// case, or absent; an empty pattern is found at 0.
 std::optional<size_t> bmg_find(std::string_view text, std::string_view pattern);
 
-// The searches keep one pattern: bmg_setsearch replaces it and bmg_search
-// looks for it in `text`.
+// The searches keep one pattern, prepared once: bmg_setsearch replaces it
+// and bmg_search looks for it in `text`.
 void bmg_setsearch(std::string_view pattern);
 std::optional<size_t> bmg_search(std::string_view text);
 

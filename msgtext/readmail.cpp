@@ -11,6 +11,7 @@
 #include "core/charset.h"
 #include "core/normalc.h"
 #include "core/utf8.h"
+#include "core/bmg.h"
 #include "core/strextra.h"
 #include "msgtext/quotetest.h"
 #include "msgtext/reflow.h"
@@ -328,7 +329,7 @@ bool is_sameaddr(const NetAddress& address) {
 void checkrecvd(MessageRecord& msg, uint32_t n) {
   if (msg.attrib & ATTR_RECEIVED) return;
   ++msg.times_read;
-  if (!msg.to_name || !string_vars.username || stricmp(*msg.to_name, *string_vars.username) != 0) return;
+  if (!msg.to_name || !string_vars.username || !same_ignoring_case(*msg.to_name, *string_vars.username)) return;
   if (!is_sameaddr(msg.to_addr)) return;
   const MsgBaseOps& base = CurBase();
   MessagePtr header = base.ReadHeader(n, RD_HEADER_ONLY);

@@ -198,19 +198,26 @@ TEST_F(ReadMsg, LongLinesFitTheScreen) {
 }
 
 TEST_F(ReadMsg, MarksMessagesToTheUserReceived) {
-  struct Case { uint32_t area; unsigned dest_node; int set_rcvd; bool received; } cases[] = {
+  struct Case {
+    uint32_t area; unsigned dest_node; int set_rcvd; bool received;
+    std::string to = "ANN READER", text = "x\r", user = "Ann Reader";
+  } cases[] = {
       {AREA_ECHOMAIL, 999, 1, true},   // outside netmail the address does not matter
       {AREA_NETMAIL, 100, 1, true},
       {AREA_NETMAIL, 200, 1, false},   // to the user's name at another address
       {AREA_ECHOMAIL, 100, 0, false},  // a search reads without marking
+      // The name in the message's own set, compared in any case: "ÄNN RËADER".
+      {AREA_ECHOMAIL, 100, 1, true, "\xC4NN R\xCB" "ADER", "\x01" "CHRS: LATIN-1 2\rx\r", "\u00E4nn r\u00EBader"},
+      {AREA_ECHOMAIL, 100, 1, false, "\xC4NN R\xCB" "ADER", "x\r", "\u00E4nn r\u00EBader"},  // CP437: another name
   };
   for (const auto& c : cases) {
+    string_vars.username = c.user;
     make_area(c.area);
     set_rcvd = c.set_rcvd;
     FidoMsg m;
-    m.to = "ANN READER";
+    m.to = c.to;
     m.dest_node = c.dest_node;
-    m.text = "x\r";
+    m.text = c.text;
     MessagePtr msg = read_one(m);
     EXPECT_EQ((msg->attrib & ATTR_RECEIVED) != 0, c.received) << c.dest_node;
     EXPECT_EQ((msg->flags & MSG_JUST_RECEIVED) != 0, c.received);

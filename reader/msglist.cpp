@@ -7,7 +7,7 @@
 #include "config/area.h"
 #include "config/colors.h"
 #include "config/settings.h"
-#include "core/strextra.h"
+#include "core/bmg.h"
 #include "help/help.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/readmail.h"
@@ -64,7 +64,7 @@ void getheader(uint32_t n, ListEntry& entry) {
 bool is_own(const ListEntry& entry) {
   if (!string_vars.username) return false;
   const std::string& me = *string_vars.username;
-  return stricmp(entry.to_name, me) == 0 || stricmp(entry.from_name, me) == 0;
+  return same_ignoring_case(entry.to_name, me) || same_ignoring_case(entry.from_name, me);
 }
 
 void showit(const ListEntry& entry, int row, bool highlight) {

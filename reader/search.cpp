@@ -8,7 +8,6 @@
 #include "config/area.h"
 #include "config/settings.h"
 #include "core/bmg.h"
-#include "core/strextra.h"
 #include "msgtext/readmail.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
@@ -45,6 +44,22 @@ TextLine* matching_line(const MessageRecord& msg) {
   return nullptr;
 }
 
+bool fields_match(const MessageRecord& msg, SearchScope scope) {
+  return scope == SearchScope::recipient ? matches(msg.to_name) : header_matches(msg);
+}
+
+bool beyond_ascii(const std::optional<std::string>& field) {
+  return field && std::any_of(field->begin(), field->end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// A header read alone is decoded in the area's character set; a field with
+// bytes beyond ASCII may be in the one the message's control line names,
+// which only reading the text tells.
+bool needs_the_text(const MessageRecord& header, SearchScope scope) {
+  if (beyond_ascii(header.to_name)) return true;
+  return scope == SearchScope::header && (beyond_ascii(header.from_name) || beyond_ascii(header.subject));
+}
+
 // One message looked at; a hit is read whole.
 std::optional<SearchHit> look_at(uint32_t n, SearchScope scope) {
   if (scope == SearchScope::whole) {
@@ -58,12 +73,16 @@ std::optional<SearchHit> look_at(uint32_t n, SearchScope scope) {
   }
   MessagePtr header = CurBase().ReadHeader(n, RD_LIST);
   if (!header) return std::nullopt;
-  DecodeListHeader(*header);
-  const bool hit = scope == SearchScope::header ? header_matches(*header) : matches(header->to_name);
+  const bool whole = needs_the_text(*header, scope);
+  bool hit = false;
+  if (!whole) {
+    DecodeListHeader(*header);
+    hit = fields_match(*header, scope);
+  }
   header = KillMsg(std::move(header));
-  if (!hit) return std::nullopt;
+  if (!whole && !hit) return std::nullopt;
   MessagePtr msg = readmsg(n);
-  if (!msg) return std::nullopt;
+  if (!msg || (whole && !fields_match(*msg, scope))) return std::nullopt;
   return SearchHit{n, std::move(msg), nullptr};
 }
 
@@ -188,7 +207,7 @@ std::optional<SearchWalk> keyword_start(SearchMemory& memory, const std::string&
                                         uint32_t count, int direction) {
   if (count == 0 || curr == 0 || curr > count) return std::nullopt;
   const int step = direction == 1 ? -1 : 1;
-  const bool again = lastfound != 0 && curr == lastfound && stricmp(text, memory.previous) == 0;
+  const bool again = lastfound != 0 && curr == lastfound && same_ignoring_case(text, memory.previous);
   if (!again) {
     lastfound = 0;
     memory.previous = text;
@@ -203,7 +222,7 @@ std::optional<SearchWalk> keyword_start(SearchMemory& memory, const std::string&
 
 std::optional<SearchWalk> personal_start(SearchMemory& memory, const std::string& name, uint32_t curr,
                                          uint32_t count) {
-  const bool again = curr == lastfound && stricmp(name, memory.previous) == 0;
+  const bool again = curr == lastfound && same_ignoring_case(name, memory.previous);
   if (!again) {
     lastfound = 0;
     memory.previous = name;

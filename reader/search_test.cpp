@@ -67,10 +67,23 @@ TEST(SearchStart, PersonalScansAlwaysStartAfterTheCurrentMessage) {
   lastfound = 0;
 }
 
-class FindMessage : public msgtext_test::AreaTest {
+// An area read as the searches read it: nothing marked received.
+class SearchAreaTest : public msgtext_test::AreaTest {
  protected:
   void SetUp() override {
     AreaTest::SetUp();
+    set_rcvd = 0;
+  }
+  void TearDown() override {
+    set_rcvd = 1;
+    AreaTest::TearDown();
+  }
+};
+
+class FindMessage : public SearchAreaTest {
+ protected:
+  void SetUp() override {
+    SearchAreaTest::SetUp();
     make_area(AREA_ECHOMAIL);
     put(1, {.from = "Joe Sender", .to = "All", .subject = "Hello", .text = "Nothing here.\r"});
     put(2, {.from = "Joe Sender", .to = "Ann Reader", .subject = "Keyword in subject", .text = "Plain.\r"});
@@ -78,11 +91,6 @@ class FindMessage : public msgtext_test::AreaTest {
     put(4, {.from = "", .to = "", .subject = "", .text = ""});
     put(5, {.from = "Dee", .to = "Ann Reader", .subject = "Fifth", .text = "No word.\r"});
     ASSERT_EQ(open_area(), 5u);
-    set_rcvd = 0;
-  }
-  void TearDown() override {
-    set_rcvd = 1;
-    AreaTest::TearDown();
   }
   std::optional<uint32_t> find(const char* pattern, SearchWalk walk, SearchScope scope) {
     bmg_setsearch(pattern);
@@ -125,6 +133,41 @@ TEST_F(FindMessage, StopsWhenThePollSaysSoAndMarksNothingReceived) {
   EXPECT_EQ(hit->msgn, 2u);
   EXPECT_FALSE(hit->msg->attrib & ATTR_RECEIVED);
   EXPECT_EQ(msgtext_test::read_file(dir_.file("2.msg")).substr(186, 2), std::string(2, '\0'));
+}
+
+// Messages in other character sets: the pattern, typed in UTF-8, is looked
+// for in the decoded text and names, whatever case either has.
+class FindDecoded : public SearchAreaTest {
+ protected:
+  void SetUp() override {
+    SearchAreaTest::SetUp();
+    make_area(AREA_ECHOMAIL).charset = "KOI8-R";  // for mail that names no set
+    // "ПРИВЕТ" in CP866 to "ИВАН ПЕТРОВ"; "ПРИВЕТ" in KOI8-R (by the area's
+    // set) to "Ivan"; "STRÖM" in Latin-1 to "All".
+    put(1, {.to = "\x88\x82\x80\x8D \x8F\x85\x92\x90\x8E\x82", .subject = "CP866",
+            .text = "\x01" "CHRS: CP866 2\r\x8F\x90\x88\x82\x85\x92 \x81\xE0\xA0\xE2\xE3\r"});
+    put(2, {.to = "Ivan", .subject = "KOI8", .text = "\xF0\xF2\xE9\xF7\xE5\xF4 KOI8\r"});
+    put(3, {.to = "All", .subject = "Latin", .text = "\x01" "CHRS: LATIN-1 2\rDer STR\xD6M\r"});
+    ASSERT_EQ(open_area(), 3u);
+  }
+  std::optional<uint32_t> find(const char* pattern, uint32_t from, SearchScope scope) {
+    bmg_setsearch(pattern);
+    std::optional<SearchHit> hit = find_message({from, 1}, 3, scope, nullptr);
+    return hit ? std::optional<uint32_t>(hit->msgn) : std::nullopt;
+  }
+};
+
+TEST_F(FindDecoded, FindsWordsAndNamesInTheirOwnSetsIgnoringCase) {
+  EXPECT_EQ(find("привет", 1, SearchScope::whole), 1u);
+  EXPECT_EQ(find("привет", 2, SearchScope::whole), 2u);
+  EXPECT_EQ(find("Братцы", 1, SearchScope::whole), std::nullopt);
+  EXPECT_EQ(find("бРАТУ", 1, SearchScope::whole), 1u);
+  EXPECT_EQ(find("ström", 1, SearchScope::whole), 3u);
+  // The name is in the set the message's control line names, not the area's.
+  EXPECT_EQ(find("иван петров", 1, SearchScope::recipient), 1u);
+  EXPECT_EQ(find("Петров", 1, SearchScope::header), 1u);
+  EXPECT_EQ(find("Петров", 2, SearchScope::header), std::nullopt);
+  EXPECT_EQ(find("IVAN", 1, SearchScope::recipient), 2u);
 }
 
 // Three areas of three messages; mail to the user only in the last message
