@@ -1,9 +1,11 @@
 // Speed of searching and of the message list: the full search through a
-// 10,000-message area for a word only the last message holds, the scan for
-// mail to the user through 500 areas of 200 messages (the one hit in the
-// last message of the last area), each against `grep -rli` over the same
-// directories in the same run; and the message list's first screen on a
-// 100,000-message area, with the headers it read.
+// 10,000-message area for a word only the last message holds (in English,
+// and in Russian stored in CP866 and typed in UTF-8 in another case), the
+// scan for mail to the user through 500 areas of 200 messages (the one hit
+// in the last message of the last area), each against `grep -rli` (for the
+// CP866 area `grep -rl` of the stored bytes: grep folds no CP866) over the
+// same directories in the same run; and the message list's first screen on
+// a 100,000-message area, with the headers it read.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "config/area.h"
 #include "config/config.h"
 #include "config/settings.h"
+#include "core/charset.h"
 #include "msgbase/msgrec.h"
 #include "reader/area_switch.h"
 #include "reader/display.h"
@@ -39,9 +42,39 @@ void put16(std::string& s, size_t at, unsigned v) {
   s[at + 1] = static_cast<char>(v >> 8);
 }
 
+const char* const kEnglishBody =
+    "Hello All,\r\r"
+    " SO> What do you think about the way the old systems handled their mail\r"
+    " SO> bundles when the link went down in the middle of the night?\r\r"
+    "I think they did well enough. The packets were kept in the outbound and sent again at the "
+    "next call, and nobody lost a message unless the disk filled up, which happened more often "
+    "than anyone would admit in the echo at the time.\r\r"
+    "The other thing to keep in mind is the time zones: a poll at two in the morning here was "
+    "the middle of the afternoon somewhere else.\r"
+    "Short line one.\rShort line two.\r\r";
+
+// The same in Russian, stored in CP866 with its CHRS line.
+const std::string& russian_body() {
+  static const std::string body =
+      "\x01" "CHRS: CP866 2\r" +
+      EncodeText("Привет всем,\r\r"
+                 " SO> Что вы думаете о том, как старые системы обходились с почтой,\r"
+                 " SO> когда связь обрывалась посреди ночи?\r\r"
+                 "Думаю, неплохо. Пакеты лежали в исходящих и уходили снова при следующем "
+                 "звонке, и никто не терял писем, пока не кончался диск, а это бывало чаще, "
+                 "чем кто-либо признал бы тогда в эхе.\r\r"
+                 "И ещё о часовых поясах: опрос в два часа ночи здесь был серединой дня "
+                 "где-то ещё.\r"
+                 "Короткая строка.\rЕщё одна.\r\r",
+                 "CP866")
+          .bytes;
+  return body;
+}
+
 // An echomail message of about 1.5 KB as a tosser stores it: control lines,
 // short and long paragraphs, quotes, tear and origin lines, SEEN-BY and PATH.
-std::string echomail(int n, const std::string& to, const std::string& extra_line) {
+std::string echomail(int n, const std::string& to, const std::string& extra_line,
+                     const std::string& body = kEnglishBody) {
   std::string m(190, '\0');
   const std::string from = "Sender " + std::to_string(n % 97);
   const std::string subject = "Topic number " + std::to_string(n % 50);
@@ -56,15 +89,7 @@ std::string echomail(int n, const std::string& to, const std::string& extra_line
   put16(m, 186, 0x0100);
   m += "\x01MSGID: 2:250/" + std::to_string(n % 400) + " " + std::to_string(0x10000000 + n) + "\r";
   m += "\x01PID: Bench 1.0\r";
-  m += "Hello All,\r\r";
-  m += " SO> What do you think about the way the old systems handled their mail\r";
-  m += " SO> bundles when the link went down in the middle of the night?\r\r";
-  m += "I think they did well enough. The packets were kept in the outbound and sent again at the "
-       "next call, and nobody lost a message unless the disk filled up, which happened more often "
-       "than anyone would admit in the echo at the time.\r\r";
-  m += "The other thing to keep in mind is the time zones: a poll at two in the morning here was "
-       "the middle of the afternoon somewhere else.\r";
-  m += "Short line one.\rShort line two.\r\r";
+  m += body;
   m += extra_line;
   m += "Regards,\rSender\r\r";
   m += "--- Bench 1.0\r * Origin: A system far away in the hills (2:250/" + std::to_string(n % 400) + ")\r";
@@ -106,8 +131,8 @@ double cpu_seconds(int who) {
 struct GrepTimes {
   double wall = 0, cpu = 0;
 };
-GrepTimes grep_times(const std::string& word, const std::string& dirs) {
-  const std::string cmd = "grep -rli '" + word + "' " + dirs + " >/dev/null";
+GrepTimes grep_times(const std::string& word, const std::string& dirs, const std::string& grep = "grep -rli") {
+  const std::string cmd = grep + " '" + word + "' " + dirs + " >/dev/null";
   constexpr int kRuns = 5;
   const double cpu0 = cpu_seconds(RUSAGE_CHILDREN);
   const double wall = best_seconds([&] { benchmark::DoNotOptimize(std::system(cmd.c_str())); }, kRuns);
@@ -118,23 +143,37 @@ GrepTimes grep_times(const std::string& word, const std::string& dirs) {
 
 constexpr int kSearchMessages = 10000;
 
+// An area of kSearchMessages messages in `sub` whose last one holds
+// `last_line` too.
+fs::path search_area(const std::string& sub, const std::string& last_line, const std::string& body) {
+  const fs::path d = bench_dir() / sub;
+  fs::create_directories(d);
+  for (int n = 1; n <= kSearchMessages; ++n) {
+    const std::string extra = n == kSearchMessages ? last_line : "";
+    write_file(d / (std::to_string(n) + ".msg"), echomail(n, "All", extra, body));
+  }
+  return d;
+}
+
 const fs::path& search_setup() {
-  static const fs::path dir = [] {
-    const fs::path d = bench_dir() / "search";
-    fs::create_directories(d);
-    for (int n = 1; n <= kSearchMessages; ++n) {
-      const std::string extra = n == kSearchMessages ? "Here at last is the haystack's needle.\r\r" : "";
-      write_file(d / (std::to_string(n) + ".msg"), echomail(n, "All", extra));
-    }
-    return d;
-  }();
+  static const fs::path dir = search_area("search", "Here at last is the haystack's needle.\r\r", kEnglishBody);
   return dir;
 }
 
-void BM_Search10000(benchmark::State& state) {
-  use_areas({fido_area(search_setup(), "SEARCH")});
-  const GrepTimes grep = grep_times("needle", search_setup().string());
+// "Вот наконец и ИГОЛКА в стоге." in CP866.
+const std::string kCp866Needle = "\x88\x83\x8E\x8B\x8A\x80";
+
+const fs::path& cyrillic_setup() {
+  static const fs::path dir = search_area(
+      "search866", EncodeText("Вот наконец и ИГОЛКА в стоге.\r\r", "CP866").bytes, russian_body());
+  return dir;
+}
+
+// The full search for `typed` in `dir`, timed against grep's run.
+void search_area_for(benchmark::State& state, const fs::path& dir, const std::string& typed, const GrepTimes& grep) {
+  use_areas({fido_area(dir, "SEARCH")});
   FakeScreen screen;
+  TTSetUtf8(true);
   set_area(0);
   SetupArea();
   double total = 0, cpu = 0;
@@ -143,7 +182,7 @@ void BM_Search10000(benchmark::State& state) {
     CurArea().curr_msg = 1;
     lastfound = 0;
     message.reset();
-    screen.keys("needle\r");
+    screen.keys(typed + "\r");
     const double cpu0 = cpu_seconds(RUSAGE_SELF);
     const auto t0 = std::chrono::steady_clock::now();
     run_search();
@@ -158,7 +197,16 @@ void BM_Search10000(benchmark::State& state) {
   state.counters["ratio_to_grep"] = total / n / grep.wall;
   state.counters["cpu_ratio_to_grep"] = cpu / n / grep.cpu;
 }
+
+void BM_Search10000(benchmark::State& state) {
+  search_area_for(state, search_setup(), "needle", grep_times("needle", search_setup().string()));
+}
 BENCHMARK(BM_Search10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SearchCyrillic10000(benchmark::State& state) {
+  search_area_for(state, cyrillic_setup(), "иголка", grep_times(kCp866Needle, cyrillic_setup().string(), "LC_ALL=C grep -rl"));
+}
+BENCHMARK(BM_SearchCyrillic10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- personal mail through all areas ----
 
