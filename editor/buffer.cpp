@@ -210,22 +210,30 @@ void go_eol() {
   const int w = buf_width();
   ed.x = (w > 0 && ed.line_buf.back() == '\n') ? w : w + 1;
   ed.x = std::clamp(ed.x, 1, std::max(1, right_margin()));
+  snap_cursor();
 }
+
+void snap_cursor() { ed.x = edchar::snap(ed.line_buf, ed.x); }
 
 void CheckXvalid() {
   SetLineBuf();
-  if (ed.line_buf.empty() || ed.x > buf_width()) go_eol();
+  if (ed.line_buf.empty() || ed.x > buf_width()) {
+    go_eol();
+  } else {
+    snap_cursor();
+  }
 }
 
 int WordStart() {
-  size_t off = std::min(edchar::offset(ed.line_buf, ed.x), ed.line_buf.size());
-  int distance = 1;  // the start of the buffer counts as a blank before it
-  while (off > 0) {
-    off = edchar::prev(ed.line_buf, off);
-    if (is_blank(ed.line_buf[off])) break;
-    ++distance;
+  const size_t at = std::min(edchar::offset(ed.line_buf, ed.x), ed.line_buf.size());
+  size_t start = at;
+  while (start > 0) {
+    const size_t before = edchar::prev(ed.line_buf, start);
+    if (is_blank(ed.line_buf[before])) break;
+    start = before;
   }
-  return distance;
+  // The start of the buffer counts as a blank before it.
+  return edchar::column(ed.line_buf, at) - edchar::column(ed.line_buf, start) + 1;
 }
 
 // ---- editing operations ----
@@ -295,6 +303,7 @@ void insert_char(std::string_view ch) {
   }
   ed.x += std::max(1, TextWidth(ch));
   SetLineBuf();
+  snap_cursor();
 }
 
 void delete_character() {
@@ -324,7 +333,7 @@ void backspace() {
     const int w = buf_width();
     ed.x = (w > 0 && ed.line_buf.back() == '\n') ? w : w + 1;
   } else {
-    --ed.x;
+    ed.x = edchar::left(ed.line_buf, ed.x);
   }
   delete_character();
   EdPutLine(ed.current, ed.y);

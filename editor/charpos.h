@@ -65,6 +65,22 @@ inline int column(std::string_view text, size_t off) {
   return TextWidth(text.substr(0, off)) + 1;
 }
 
+// The one column of a character the cursor may stand on: its first. A
+// column inside a character (the second of a wide one) gives the column the
+// character begins in; a column past the end of the text stays as it is.
+inline int snap(std::string_view text, int col) {
+  if (col < 1) return 1;
+  const size_t off = offset(text, col);
+  return off < text.size() ? column(text, off) : col;
+}
+
+// The column of the character after the one at column `col` (one further
+// past the end of the text).
+inline int right(std::string_view text, int col) { return column(text, next(text, offset(text, col))); }
+
+// The column of the character before the one at column `col` (col > 1).
+inline int left(std::string_view text, int col) { return snap(text, col - 1); }
+
 // Length of the text in columns.
 inline int width(std::string_view text) { return TextWidth(text); }
 

@@ -36,7 +36,10 @@ namespace {
 // ---- small helpers ----
 
 // The column of the line's last character (its line feed, if it has one).
-int last_column() { return std::max(1, buf_width()); }
+int last_column() { return std::max(1, edchar::snap(ed.line_buf, buf_width())); }
+
+// True when the cursor stands on the line's last character or beyond it.
+bool on_last_character() { return edchar::right(ed.line_buf, ed.x) > buf_width(); }
 
 bool confirm(const char* question) {
   if (!switch_vars.Confirm) return true;
@@ -87,7 +90,7 @@ void killeol() {
 
 void go_left() {
   if (ed.x > 1) {
-    --ed.x;
+    ed.x = edchar::left(ed.line_buf, ed.x);
   } else if (ed.current->prev != nullptr) {
     go_up();
     go_eol();
@@ -101,19 +104,19 @@ void go_right() {
     SetLineBuf();
     ed.x = 1;
   } else {
-    ++ed.x;
+    ed.x = edchar::right(ed.line_buf, ed.x);
   }
 }
 
 // Moves one character right across line ends; false at the end of the text.
 bool word_step_right() {
-  if (ed.x >= buf_width()) {
+  if (on_last_character()) {
     if (ed.current->next == nullptr) return false;
     step_down();
     SetLineBuf();
     ed.x = 1;
   } else {
-    ++ed.x;
+    ed.x = edchar::right(ed.line_buf, ed.x);
   }
   return true;
 }
@@ -125,14 +128,14 @@ bool word_step_left() {
     SetLineBuf();
     ed.x = last_column();
   } else {
-    --ed.x;
+    ed.x = edchar::left(ed.line_buf, ed.x);
   }
   return true;
 }
 
 void go_word_right() {
   enum { Start, InWord, InBlanks } state = Start;
-  if (ed.x >= buf_width()) {
+  if (on_last_character()) {
     if (ed.current->next == nullptr) return;
     step_down();
     SetLineBuf();
@@ -158,7 +161,7 @@ void go_word_left() {
   for (;;) {
     const bool blank = is_word_blank(buf_char(ed.x)) || buf_char(ed.x) == '\0';
     if (state == InWord && blank) {
-      ++ed.x;
+      ed.x = edchar::right(ed.line_buf, ed.x);
       if (ed.x > buf_width()) {
         if (ed.current->next != nullptr) {
           step_down();

@@ -28,6 +28,7 @@ constexpr const char* kRight = "\x1b[C";
 constexpr const char* kHome = "\x1b[H";
 constexpr const char* kEnd = "\x1b[F";
 constexpr const char* kDel = "\x1b[3~";
+const std::string Editor_kUp = kUp, Editor_kDown = kDown, Editor_kEnd = kEnd;
 
 class Editor : public testing::ScreenTest {
  protected:
@@ -287,6 +288,52 @@ TEST_F(Editor, WordMovesStopOnWordStarts) {
   edit(std::string("\x1b[1;5C\x1b[1;5C") + "\x1b[1;5D");  // and back one word
   EXPECT_EQ(ed.currline, 1);
   EXPECT_EQ(ed.x, 5);
+}
+
+// Moves over lines that mix wide characters, combining marks and ASCII: the
+// cursor always ends on the first column of a character.
+TEST_F(Editor, TheCursorStandsOnlyOnTheFirstColumnOfACharacter) {
+  const std::string kLeft = "\x1b[D", kCtrlRight = "\x1b[1;5C", kCtrlLeft = "\x1b[1;5D";
+  const std::string kUp = Editor_kUp, kDown = Editor_kDown, kEnd = Editor_kEnd;
+  TTSetUtf8(true);  // typed characters arrive as UTF-8
+  msg.charset = "UTF-8";
+  const std::string mixed = "ab\u6f22e\u0301\u0302\u5b57\n";  // a b, wide, e with two marks, wide
+  const TypingCase cases[] = {
+      {"right steps over a wide character and a letter with its marks", {mixed}, repeat(kRight, 4), {mixed}, 6, 1},
+      {"left steps back a character at a time", {mixed}, kEnd + repeat(kLeft, 2), {mixed}, 5, 1},
+      {"down from column 4 into a line of wide characters lands on column 3",
+       {"abcd\n", "\u6f22\u5b57\u6f22\u5b57\n"}, repeat(kRight, 3) + kDown, {}, 3, 2},
+      {"up likewise", {"\u6f22\u5b57\u6f22\u5b57\n", "abcd\n"}, kDown + repeat(kRight, 3) + kUp, {}, 3, 1},
+      {"down past the end of a line with marks goes to its line feed",
+       {"abcdefg\n", "e\u0301\u0301x\n"}, kEnd + kDown, {}, 3, 2},
+      {"end held at the margin inside a wide character",
+       {std::string(18, 'a') + "\u6f22b"}, kEnd, {}, 19, 1},
+      {"home after end", {mixed}, kEnd + kHome, {mixed}, 1, 1},
+      {"word right and word left over wide words",
+       {"\u6f22\u5b57 \u8a9e ab\n"}, kCtrlRight + kCtrlRight + kCtrlLeft, {}, 6, 1},
+      {"word left onto the wide last character of a soft line",
+       {"ab \u6f22\u5b57", "cd\n"}, kDown + kCtrlLeft, {}, 4, 1},
+      {"backspace deletes a character at a time", {"\u6f22\u5b57ab\n"}, kEnd + repeat("\x7f", 3),
+       {"\u6f22\n"}, 3, 1},
+      {"tab after a wide character", {"\n"}, "\u6f22\t", {"\u6f22  \n"}, 5, 1},
+      {"overwriting a wide character with a narrow one", {"\u6f22\u5b57\n"}, "\x1b[2~x\x1b[2~",
+       {"x\u5b57\n"}, 2, 1},
+      {"a word with wide characters wrapped while typing keeps the cursor behind it",
+       {"aaaa bbbb cccc \u6f22\u5b57\n"}, kEnd + "xy", {"aaaa bbbb cccc ", "\u6f22\u5b57xy\n"}, 7, 2},
+      {"typing a wide character in front of a word that wraps",
+       {"aaaa bbbb cccc dd\u5b57\n"}, kEnd + kLeft + "\u6f22",
+       {"aaaa bbbb cccc ", "dd\u6f22\u5b57\n"}, 5, 2},
+  };
+  for (const TypingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_text(c.before);
+    EXPECT_EQ(edit(c.keys), 1);
+    if (!c.after.empty()) {
+      EXPECT_EQ(lines(), c.after);
+    }
+    EXPECT_EQ(ed.x, c.x);
+    EXPECT_EQ(ed.currline, c.line);
+  }
 }
 
 TEST_F(Editor, RebindingByName) {

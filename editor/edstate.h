@@ -81,7 +81,13 @@ void go_up();
 void go_down();
 void go_bol();
 void go_eol();
+// Moves the cursor onto the first column of the character it stands in:
+// the cursor never stands on the second column of a wide character.
+void snap_cursor();
+// The cursor's line loaded into the buffer, the cursor snapped onto it
+// (to its end when it stood beyond it).
 void CheckXvalid();
+// Columns from the start of the word the cursor is in to the cursor, plus 1.
 int WordStart();
 // Move the cursor to the next or the previous line (which must exist)
 // without loading it into the buffer: the line buffer is copied back first.
