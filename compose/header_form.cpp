@@ -10,6 +10,9 @@
 #include "config/area.h"
 #include "config/colors.h"
 #include "config/settings.h"
+#include "core/charset.h"
+#include "core/utf8.h"
+#include "editor/charset_note.h"
 #include "msgtext/ask.h"
 #include "reader/display.h"
 #include "reader/screen_api.h"
@@ -55,7 +58,7 @@ std::string name_field_text(const NetAddress& address, const std::optional<std::
   } else {
     text = name.value_or("");
   }
-  if (text.size() > kShownNameMax) text.resize(kShownNameMax);
+  text.resize(TextFit(text, static_cast<int>(kShownNameMax)));
   return text;
 }
 
@@ -94,7 +97,45 @@ void redraw_row(const MessageRecord& msg, int field) {
   }
 }
 
-size_t name_length(const std::optional<std::string>& name) { return name ? name->size() : 0; }
+// The columns a name takes on its header row.
+size_t name_length(const std::optional<std::string>& name) { return name ? static_cast<size_t>(TextWidth(*name)) : 0; }
+
+// The bytes `text` takes in the stored header: in `set`, or in UTF-8 where
+// the set lacks one of its characters (the message is then stored so).
+size_t stored_size(std::string_view text, std::string_view set) {
+  const Encoded e = EncodeText(text, set);
+  return e.ok ? e.bytes.size() : text.size();
+}
+
+// Cuts `text` to what a stored header field of `limit` bytes keeps, between
+// screen characters.
+void cut_stored(std::string& text, size_t limit, std::string_view set) {
+  if (stored_size(text, set) <= limit) return;
+  GlyphReader reader(text);
+  TextGlyph g;
+  size_t fit = 0;
+  while (reader.Next(g) && stored_size(std::string_view(text).substr(0, g.end), set) <= limit) fit = g.end;
+  text.resize(fit);
+}
+
+void cut_stored(std::optional<std::string>& text, size_t limit, std::string_view set) {
+  if (text) cut_stored(*text, limit, set);
+}
+
+// What a header field lets be typed: the characters of the message's set
+// (others are refused with a note), in no more bytes than the stored field
+// keeps. A name that is an Internet address or bang path (with an at sign,
+// where one may be given) is kept in the text, not in the field.
+LineCheck header_field_check(size_t limit, bool address_may_be_gated = false) {
+  const std::string set = StorageCharset(EdMsg);
+  return {[set, limit, address_may_be_gated](std::string_view ch, std::string_view text) {
+            if (!StorableOrNote(ch, set)) return LineCheck::kRefuse;
+            const std::string after = std::string(text) + std::string(ch);
+            if (address_may_be_gated && after.find('@') != std::string::npos) return LineCheck::kTake;
+            return stored_size(after, set) > limit ? LineCheck::kFull : LineCheck::kTake;
+          },
+          ClearCharsetNote};
+}
 
 // Runs one field; nullopt when the field is passed by in the direction of
 // travel.
@@ -157,9 +198,11 @@ int ChangeName(NetAddress& address, std::optional<std::string>& name, std::optio
   int pos = static_cast<int>(text.size());
   bool first = true;
   const bool old_had_at = name && name->find('@') != std::string::npos;
+  const LineCheck check = header_field_check(kMaxNameLen, is_gated(address) || area_is(AREA_NETMAIL | AREA_UUCP));
   for (;;) {
     EventRec ev{};
-    const int k = WGetLine(8, row, width, text, cm[MainEdit], &pos, first ? 1 : 0, 0, first ? 1 : 0, &ev);
+    const int k =
+        WGetLine(8, row, width, text, cm[MainEdit], &pos, first ? 1 : 0, 0, first ? 1 : 0, &ev, &check);
     first = false;
     if (k == key::Escape || (accepts(k) && text == old_text && !old_had_at)) {
       ShowNameAddress(name, address, row, false, false);
@@ -168,10 +211,11 @@ int ChangeName(NetAddress& address, std::optional<std::string>& name, std::optio
     if (!accepts(k)) continue;
     const std::optional<std::string> old_subject = subject;
     GetAddress(address, text, subject);
-    if (!is_gated(address) && text.size() > kMaxNameLen) text.resize(kMaxNameLen);
+    const std::string set = StorageCharset(EdMsg);
+    if (!is_gated(address)) cut_stored(text, kMaxNameLen, set);
     name = getstring(text);
     if (subject != old_subject) {
-      if (subject && subject->size() > kMaxSubjectLen) subject->resize(kMaxSubjectLen);
+      cut_stored(subject, kMaxSubjectLen, set);
       ShowSubject(subject);
     }
     ShowNameAddress(name, address, row, false, false);
@@ -186,9 +230,11 @@ int ChangeAddress(NetAddress& address, int row, int name_len) {
   std::string text = show_address(address);
   int pos = static_cast<int>(text.size());
   bool first = true;
+  const LineCheck check = header_field_check(std::string::npos);
   for (;;) {
     EventRec ev{};
-    const int k = WGetLine(col, row, width, text, cm[MainEdit], &pos, first ? 1 : 0, 0, first ? 1 : 0, &ev);
+    const int k =
+        WGetLine(col, row, width, text, cm[MainEdit], &pos, first ? 1 : 0, 0, first ? 1 : 0, &ev, &check);
     first = false;
     if (k == key::Escape) return k;
     if (!accepts(k)) continue;
@@ -198,16 +244,17 @@ int ChangeAddress(NetAddress& address, int row, int name_len) {
 }
 
 int ChangeSubject(std::optional<std::string>& subject) {
+  const LineCheck check = header_field_check(kMaxSubjectLen);
   for (;;) {
     std::string text = subject.value_or("");
-    if (text.size() > kMaxSubjectLen) text.resize(kMaxSubjectLen);
+    cut_stored(text, kMaxSubjectLen, StorageCharset(EdMsg));
     int pos = static_cast<int>(text.size());
     bool first = true;
     int k = 0;
     for (;;) {
       EventRec ev{};
       k = WGetLine(8, 3, static_cast<int>(kMaxSubjectLen), text, cm[MainEdit], &pos, first ? 1 : 0, 0,
-                   first ? 1 : 0, &ev);
+                   first ? 1 : 0, &ev, &check);
       first = false;
       if (k == key::Escape || accepts(k)) break;
     }

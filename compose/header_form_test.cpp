@@ -139,6 +139,50 @@ TEST_F(HeaderForm, MissingAttachedFileIsAskedAbout) {
   EXPECT_NE(msg->attrib & ATTR_FILE_ATTACHED, 0);
 }
 
+TEST_F(HeaderForm, ACharacterTheMessagesSetLacksIsRefusedWithANote) {
+  TTSetUtf8(true);  // typed characters arrive as UTF-8
+  arealist[kLocal].charset = "CP866";
+  MessagePtr msg = form_message(kLocal);
+  DrawHeader();
+  const std::string divider = Row(5);
+  io.output.clear();
+  Type("\u041F\u0451\u0442\u0440 \u00E9");  // the e-acute is not in CP866
+  Type("\u00E0\r\r\r");                      // nor is a-grave; a note goes at the next key
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->to_name, "\u041F\u0451\u0442\u0440 ");
+  EXPECT_NE(io.output.find("Cannot store \"\u00E9\" in CP866"), std::string::npos);
+  EXPECT_EQ(Row(5), divider);
+  // A message keeps its own set, whatever the area's.
+  msg->charset = "LATIN-1";
+  Type("\r\u00E9t\u00E9 \u0416\r\r");  // To name kept; the subject
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->subject, "\u00E9t\u00E9 ");
+  EXPECT_NE(io.output.find("Cannot store \"\u0416\" in LATIN-1"), std::string::npos);
+}
+
+TEST_F(HeaderForm, FieldsHoldWhatTheStoredHeaderKeepsInTheMessagesSet) {
+  TTSetUtf8(true);
+  const std::string zhe = "\u0416";  // two bytes in UTF-8, one in CP866
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  MessagePtr msg = form_message(kLocal);
+  msg->charset = "UTF-8";
+  Type(times(zhe, 30) + "\r" + times(zhe, 50) + "\r\r");
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->to_name, times(zhe, 17));
+  EXPECT_EQ(msg->subject, times(zhe, 35));
+  // In CP866 a Cyrillic letter is one stored byte: a full subject of them
+  // passes the form whole.
+  msg->charset = "CP866";
+  msg->subject = times(zhe, 71);
+  Type("\r\r\r");
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->subject, times(zhe, 71));
+}
+
 TEST(AttributeKeys, ToggleAndZap) {
   MessageRecord msg;
   msg.attrib = ATTR_IN_TRANSIT | ATTR_LOCAL;

@@ -11,10 +11,10 @@
 #include "config/colors.h"
 #include "config/keys.h"
 #include "config/settings.h"
-#include "core/charset.h"
 #include "core/normalc.h"
 #include "core/utf8.h"
 #include "editor/charpos.h"
+#include "editor/charset_note.h"
 #include "editor/edstate.h"
 #include "editor/editor.h"
 #include "editor/shell.h"
@@ -557,6 +557,7 @@ void copy_header(const MessageRecord& from, MessageRecord& to) {
   to.cost = from.cost;
   to.to_addr = from.to_addr;
   to.from_addr = from.from_addr;
+  to.charset = from.charset;  // what the form lets be typed
 }
 
 void editheader() {
@@ -696,46 +697,20 @@ void editor_register_keys() { set_key_binding_hook(KeyTable::editor, e_assignkey
 
 namespace {
 
-// Columns of the divider row a refusal note covers until the next key.
-int note_width = 0;
-
-void clear_note() {
-  if (note_width == 0) return;
-  WWriteStr(1, 5, cm[MainDivide], std::string(size_t(note_width), '-'));
-  note_width = 0;
-}
-
-// The set the message is stored in: the text may hold only what it holds.
-std::string editing_charset() {
-  if (ed.messg && !ed.messg->charset.empty()) return ed.messg->charset;
-  if (switch_vars.current_area >= 0 && size_t(switch_vars.current_area) < arealist.size())
-    return AreaCharset(CurArea());
-  return std::string(kDefaultCharset);
-}
-
 // Types a character; one the message's set cannot hold is refused with a
 // note on the divider row, never stored as something else.
 void type_character(char32_t c) {
   if (c >= 0x80 && CharWidth(c) < 0) return;
   std::string ch;
   AppendUtf8(ch, c);
-  if (c >= 0x80) {
-    const std::string set = editing_charset();
-    if (!EncodeText(ch, set).ok) {
-      const std::string note = " Cannot store \"" + ch + "\" in " + set + " ";
-      WWriteStr(1, 5, cm[MainBlock], note);
-      note_width = TextWidth(note);
-      TTBeep();
-      return;
-    }
-  }
+  if (!StorableOrNote(ch, StorageCharset(ed.messg))) return;
   insert_char(ch);
 }
 
 }  // namespace
 
 void dispatch_key(int key) {
-  clear_note();
+  ClearCharsetNote();
   if (IsCharKey(key)) {
     type_character(KeyChar(key));
     return;

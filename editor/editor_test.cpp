@@ -336,6 +336,19 @@ TEST_F(Editor, TheCursorStandsOnlyOnTheFirstColumnOfACharacter) {
   }
 }
 
+TEST_F(Editor, ACharacterTheMessagesSetLacksIsRefusedWithANoteUntilTheNextKey) {
+  TTSetUtf8(true);
+  msg.charset = "CP866";
+  WWriteStr(0, 5, 7, std::string(60, '-') + " 2:250/100");  // a divider row with an address
+  const std::string divider = Row(5, 0, 70);
+  set_text({"\n"});
+  io.output.clear();
+  edit("\u0416\u00E9");
+  EXPECT_NE(io.output.find(" Cannot store \"\u00E9\" in CP866 "), std::string::npos);
+  EXPECT_EQ(lines(), std::vector<std::string>{"\u0416\n"});
+  EXPECT_EQ(Row(5, 0, 70), divider);  // Alt-S took the note away
+}
+
 TEST_F(Editor, RebindingByName) {
   EXPECT_EQ(e_assignkey(0x2500, "deleol"), 1);
   EXPECT_EQ(e_getbind(0x2500), "deleol");

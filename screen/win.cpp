@@ -297,10 +297,28 @@ struct LineField {
     WWriteStr(x + Column(), y, attr, std::string_view(text).substr(size_t(pos)));
     if (gave_up > 0) WWriteStr(x + TextWidth(text), y, attr, std::string(size_t(gave_up), fill));
   }
+  // Where the screen character at `at` ends, its combining marks included.
   int CharEnd(int at) const {
     size_t end = size_t(at);
     NextChar(text, &end);
+    while (end < text.size()) {
+      size_t next = end;
+      const char32_t ch = NextChar(text, &next);
+      if (IsControlChar(ch) || CharWidth(ch) != 0) break;
+      end = next;
+    }
     return int(end);
+  }
+  // Where the screen character before `at` (> 0) begins.
+  int CharStart(int at) const {
+    size_t start = PrevCharStart(text, size_t(at));
+    while (start > 0) {
+      size_t end = start;
+      const char32_t ch = NextChar(text, &end);
+      if (IsControlChar(ch) || CharWidth(ch) != 0) break;
+      start = PrevCharStart(text, start);
+    }
+    return int(start);
   }
   bool OnField(const EventRec& e) const {
     if (!CW) return false;
@@ -320,7 +338,7 @@ char32_t TypedChar(int code) {
   return char32_t(code);
 }
 
-Step EditKey(LineField& f, int code, bool& clear_first) {
+Step EditKey(LineField& f, int code, bool& clear_first, const LineCheck* check) {
   int len = int(f.text.size());
   switch (code) {
     case 13:
@@ -333,7 +351,7 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
     case 0x0F00:
       return Step::kEnd;
     case 0x4B00:
-      if (f.pos > 0) f.pos = int(PrevCharStart(f.text, size_t(f.pos)));
+      if (f.pos > 0) f.pos = f.CharStart(f.pos);
       return Step::kGoOn;
     case 0x4D00:
       if (f.pos < len) f.pos = f.CharEnd(f.pos);
@@ -347,7 +365,7 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
     case 8:
       if (f.pos > 0 && f.pos <= len) {
         const int was = TextWidth(f.text);
-        const int from = int(PrevCharStart(f.text, size_t(f.pos)));
+        const int from = f.CharStart(f.pos);
         f.text.erase(size_t(from), size_t(f.pos - from));
         f.pos = from;
         f.RewriteTail(was - TextWidth(f.text));
@@ -376,6 +394,14 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
   AppendUtf8(typed, ch);
   const int width = TextWidth(f.text);
   if (f.Column() >= f.length || width + CharWidth(ch) > f.length) return Step::kEnd;
+  if (check && check->typed) {
+    const std::string_view kept = clear_first ? std::string_view() : std::string_view(f.text);
+    switch (check->typed(typed, kept)) {
+      case LineCheck::kTake: break;
+      case LineCheck::kRefuse: return Step::kGoOn;
+      case LineCheck::kFull: return Step::kEnd;
+    }
+  }
   if (clear_first) {
     f.text.clear();
     f.Redraw();
@@ -391,7 +417,7 @@ Step EditKey(LineField& f, int code, bool& clear_first) {
 }  // namespace
 
 int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, int clear_first,
-             int fill, int draw, EventRec* ev) {
+             int fill, int draw, EventRec* ev, const LineCheck* check) {
   if (TextWidth(text) > length) text.resize(TextFit(text, std::max(length, 0)));
   LineField f{x, y, length, attr, fill ? FillChr : ' ', text, pos ? *pos : 0};
   f.pos = std::clamp(f.pos, 0, int(text.size()));
@@ -408,8 +434,9 @@ int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, in
     Wgotoxy(x + f.Column(), y);
     MnuGetMsg(&e, 0);
     Step step = Step::kGoOn;
+    if (check && check->key) check->key();
     if (e.kind == EVENT_KEY)
-      step = EditKey(f, e.code, clear);
+      step = EditKey(f, e.code, clear, check);
     else if (!f.OnField(e))
       step = Step::kEnd;
     clear = false;

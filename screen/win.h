@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,11 +69,25 @@ void WndGetRel(int col, int row, int* x, int* y);
 int WndWidth();
 int CheckMousePos(int x1, int y1, int x2, int y2);
 
-// Edits `text` (at most `length` characters) in a field at (x, y) of the
-// current window; `pos` is the cursor index in and out. Returns the code of
-// the event that ended editing, which is also copied to `ev` if given.
+// What a field may hold beyond what fits its columns (a header field: the
+// characters of a message's set, in the bytes its header keeps).
+struct LineCheck {
+  enum Verdict { kTake, kRefuse, kFull };
+  // Asked before a character (`ch`, UTF-8) is typed into `text`: kRefuse
+  // leaves it out (telling the user is the check's part), kFull treats the
+  // field as full.
+  std::function<Verdict(std::string_view ch, std::string_view text)> typed;
+  // Called at every key the field reads, before it is handled.
+  std::function<void()> key;
+};
+
+// Edits `text` (at most `length` columns) in a field at (x, y) of the
+// current window; `pos` is the cursor's byte offset in and out, always at
+// the start of a screen character (a character and its combining marks).
+// Returns the code of the event that ended editing, which is also copied to
+// `ev` if given. `check`, when given, decides about each typed character.
 int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, int clear_first,
-             int fill, int draw, EventRec* ev);
+             int fill, int draw, EventRec* ev, const LineCheck* check = nullptr);
 
 // Laying the screen out again for a new terminal size (the input wait calls
 // WRelayout after SIGWINCH). Every open window is placed again, bottom to

@@ -171,6 +171,53 @@ TEST_F(LineEdit, EditingKeys) {
   }
 }
 
+TEST_F(LineEdit, CursorAndDeletionTakeALetterWithItsMarks) {
+  const std::string e_marks = "e\u0301\u0302";
+  struct {
+    std::string text;
+    int pos;
+    const char* keys;
+    std::string after;
+    int pos_after;
+  } cases[] = {
+      {"a" + e_marks + "b", 0, "\x1b[C\x1b[CX\r", "a" + e_marks + "Xb", 7},  // Right twice, insert
+      {"a" + e_marks + "b", 7, "\x1b[D\x1b[DX\r", "aX" + e_marks + "b", 2},  // Left twice, insert
+      {"a" + e_marks + "b", 6, "\b\r", "ab", 1},                             // Backspace
+      {"a" + e_marks + "b", 1, "\x1b[3~\r", "ab", 1},                        // Del
+  };
+  for (auto& c : cases) {
+    std::string text = c.text;
+    Type(c.keys);
+    EXPECT_EQ(Edit(text, c.pos, 0), 13) << c.keys;
+    EXPECT_EQ(text, c.after) << c.keys;
+    EXPECT_EQ(last_pos, c.pos_after) << c.keys;
+  }
+}
+
+TEST_F(LineEdit, ACheckRefusesCharactersOrEndsAFullField) {
+  int keys = 0;
+  std::string asked;
+  LineCheck check{[&](std::string_view ch, std::string_view text) {
+                    asked += std::string(text) + "+" + std::string(ch) + ";";
+                    if (ch == "x") return LineCheck::kRefuse;
+                    return text.size() >= 3 ? LineCheck::kFull : LineCheck::kTake;
+                  },
+                  [&] { ++keys; }};
+  std::string text = "a";
+  int pos = 1;
+  Type("xbcd");
+  EXPECT_EQ(WGetLine(2, 4, 10, text, 0x07, &pos, 0, 0, 1, nullptr, &check), 'd');
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(asked, "a+x;a+b;ab+c;abc+d;");
+  EXPECT_EQ(keys, 4);
+  // With clear_first the typed character asks about an empty field.
+  asked.clear();
+  Type("q\r");
+  EXPECT_EQ(WGetLine(2, 4, 10, text, 0x07, &pos, 1, 0, 1, nullptr, &check), 13);
+  EXPECT_EQ(text, "q");
+  EXPECT_EQ(asked, "+q;");
+}
+
 TEST_F(LineEdit, CursorShowsWhileEditingOnly) {
   TTCurSet(0);
   TTFlush();
