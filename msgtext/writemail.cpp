@@ -483,20 +483,47 @@ uint32_t msgid_serial() {
 
 }  // namespace
 
-StoredHeaderFields::StoredHeaderFields(MessageRecord& msg) : msg_(msg) {
-  if (msg.charset.empty()) return;
+HeaderTexts header_texts(const MessageRecord& msg) { return {msg.from_name, msg.to_name, msg.subject}; }
+
+StoredHeaderFields::StoredHeaderFields(MessageRecord& msg, const HeaderTexts& as_read, const HeaderTexts* stored)
+    : msg_(msg) {
+  if (msg.charset.empty()) return;  // the fields are the stored bytes already
   const bool utf8 = msg.charset == "UTF-8";
-  for (auto [field, keep, limit] : {std::tuple{&msg.from_name, &from_, kNameMax}, {&msg.to_name, &to_, kNameMax},
-                                    {&msg.subject, &subject_, kSubjectMax}}) {
-    *keep = *field;
-    if (!*field) continue;
-    *field = encode_lossy(**field, msg.charset);
-    cut_to(*field, limit, utf8);
+  struct Field {
+    std::optional<std::string>* now;
+    const std::optional<std::string>* read;
+    const std::optional<std::string>* bytes;
+    size_t limit;
+  };
+  const Field fields[] = {
+      {&msg.from_name, &as_read.from, stored ? &stored->from : nullptr, kNameMax},
+      {&msg.to_name, &as_read.to, stored ? &stored->to : nullptr, kNameMax},
+      {&msg.subject, &as_read.subject, stored ? &stored->subject : nullptr, kSubjectMax},
+  };
+  std::optional<std::string> out[3];
+  for (size_t i = 0; i < 3; ++i) {
+    const Field& f = fields[i];
+    if (f.bytes && *f.now == *f.read) {
+      out[i] = *f.bytes;
+      continue;
+    }
+    if (!*f.now) continue;
+    Encoded e = EncodeText(**f.now, msg.charset);
+    if (!e.ok) {
+      missing_ = e.missing;
+      return;
+    }
+    out[i] = std::move(e.bytes);
+    cut_to(out[i], f.limit, utf8);
   }
+  from_ = std::exchange(msg.from_name, std::move(out[0]));
+  to_ = std::exchange(msg.to_name, std::move(out[1]));
+  subject_ = std::exchange(msg.subject, std::move(out[2]));
+  swapped_ = true;
 }
 
 StoredHeaderFields::~StoredHeaderFields() {
-  if (msg_.charset.empty()) return;
+  if (!swapped_) return;
   msg_.from_name = std::move(from_);
   msg_.to_name = std::move(to_);
   msg_.subject = std::move(subject_);

@@ -44,20 +44,37 @@ constexpr size_t kSubjectMax = 71;
 // when the user gave up after a write error.
 int writemsg(MessageRecord& msg);
 
-// While alive, the record's names and subject hold the bytes they are
-// stored as (in the record's character set, cut to the header's sizes); a
-// character the set lacks becomes "?". Afterwards they are as they were.
-// For writing a read message's header again.
+// The names and subject of a header.
+struct HeaderTexts {
+  std::optional<std::string> from, to, subject;
+};
+HeaderTexts header_texts(const MessageRecord& msg);
+
+// For writing a read message's header again. While alive, the record's
+// names and subject hold the bytes to store: a field as it was when read
+// (`as_read`, in UTF-8) keeps the bytes the base holds (`stored`, read
+// without decoding), so that no byte changes that the user did not change;
+// a changed one is encoded into the record's set and cut to the header's
+// size. Afterwards they are as they were. Without `stored` every field is
+// encoded.
 class StoredHeaderFields {
  public:
-  explicit StoredHeaderFields(MessageRecord& msg);
+  StoredHeaderFields(MessageRecord& msg, const HeaderTexts& as_read, const HeaderTexts* stored);
   ~StoredHeaderFields();
   StoredHeaderFields(const StoredHeaderFields&) = delete;
   StoredHeaderFields& operator=(const StoredHeaderFields&) = delete;
 
+  // False when a changed field holds a character the set cannot hold: the
+  // header must not be written then (the record's fields are left alone).
+  bool ok() const { return missing_.empty(); }
+  // That character, in UTF-8.
+  const std::string& missing() const { return missing_; }
+
  private:
   MessageRecord& msg_;
+  bool swapped_ = false;
   std::optional<std::string> from_, to_, subject_;
+  std::string missing_;
 };
 
 // Removes blank and control lines, SEEN-BY, tear and origin lines (the

@@ -610,15 +610,35 @@ TEST_F(WriteMsg, NamesAreStoredInTheSetAndCutBetweenCharacters) {
   EXPECT_EQ(bytes.substr(0, 9), std::string("\xD0\x9F\xD1\x91\xD1\x82\xD1\x80") + '\0');
   EXPECT_EQ(m->to_name, std::string(34, 'a')) << "the record keeps what was stored";
   EXPECT_EQ(m->from_name, "Пётр");
-  // A read message's header written again: its own set, "?" for a
-  // character it lacks.
-  m->charset = "CP866";
-  m->subject = "Тема ©";
+}
+
+// A read message's header written again: a field as read keeps its stored
+// bytes, a changed one is encoded in the message's set and cut to the
+// header's size; one the set cannot hold stops the write.
+TEST(StoredHeaderFields, KeepUnchangedBytesEncodeChangedOnesRefuseWhatTheSetLacks) {
+  MessageRecord m;
+  m.charset = "CP866";
+  m.from_name = "\u041F\u0451\u0442\u0440";  // as read
+  m.to_name = "All";
+  m.subject = "Тема " + std::string(80, 'x');  // changed
+  const HeaderTexts as_read{m.from_name, "All", "Old"};
+  const HeaderTexts bytes{std::string("\x8F\xF1\xE2\xE0\xFF"), "All", "Old"};  // 0xFF: stored as it was
   {
-    StoredHeaderFields stored(*m);
-    EXPECT_EQ(m->subject, "\x92\xA5\xAC\xA0 ?");
+    StoredHeaderFields stored(m, as_read, &bytes);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(m.from_name, "\x8F\xF1\xE2\xE0\xFF");
+    EXPECT_EQ(m.subject, "\x92\xA5\xAC\xA0 " + std::string(kSubjectMax - 5, 'x'));
   }
-  EXPECT_EQ(m->subject, "Тема ©");
+  EXPECT_EQ(m.from_name, "\u041F\u0451\u0442\u0440");
+  m.subject = "Тема ©";
+  {
+    StoredHeaderFields stored(m, as_read, &bytes);
+    EXPECT_FALSE(stored.ok());
+    EXPECT_EQ(stored.missing(), "©");
+    EXPECT_EQ(m.subject, "Тема ©");
+    EXPECT_EQ(m.from_name, "\u041F\u0451\u0442\u0440");
+  }
+  EXPECT_EQ(m.subject, "Тема ©");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "core/normalc.h"
 #include "help/help.h"
 #include "msgbase/msgrec.h"
+#include "msgtext/ask.h"
 #include "msgtext/readmail.h"
 #include "msgtext/writemail.h"
 #include "reader/area_switch.h"
@@ -86,8 +87,11 @@ void dolist() {
 
 void list() { dolist(); }
 
+// The header form on the message being read, and its header written again:
+// the names and subject the form left as they were keep their stored bytes.
 void edithdr() {
   if (!message || reader_seams.EditHeader == nullptr) return;
+  const HeaderTexts as_read = header_texts(*message);
   for (;;) {
     if (reader_seams.EditHeader() != rkey::Escape) break;
     if (confirm("Erase Message?")) {
@@ -95,9 +99,17 @@ void edithdr() {
       return;
     }
   }
+  const MsgBaseOps& base = CurBase();
+  const MessagePtr on_disk = base.ReadHeader(base.UidToMsgn(message->msgnum), RD_HEADER_ONLY);
+  const HeaderTexts stored_bytes = on_disk ? header_texts(*on_disk) : HeaderTexts{};
   {
-    StoredHeaderFields stored(*message);
-    CurBase().WriteHeader(*message, WR_HEADER_ONLY);
+    StoredHeaderFields stored(*message, as_read, on_disk ? &stored_bytes : nullptr);
+    if (stored.ok()) {
+      base.WriteHeader(*message, WR_HEADER_ONLY);
+    } else {
+      AskChoice(" Error ", "Cannot store \"" + stored.missing() + "\" in " + message->charset +
+                               "; the header was not changed", {"  Ok  "}, 0);
+    }
   }
   message = KillMsg(std::move(message));
 }

@@ -9,6 +9,7 @@
 #include "config/area.h"
 #include "config/settings.h"
 #include "msgbase/msgrec.h"
+#include "msgtext/ask.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
 #include "reader/display.h"
@@ -199,14 +200,18 @@ TEST_F(ReaderLoop, SeveralRepliesArePickedFromAList) {
 }
 
 int header_form_calls = 0;
-int header_form_escape_first() { return ++header_form_calls == 1 ? 27 : 13; }
+std::string form_subject;  // what the header form types into the subject
+int header_form_escape_first() {
+  message->subject = form_subject;
+  return ++header_form_calls == 1 ? 27 : 13;
+}
 
 TEST_F(ReaderLoop, HeaderEditEscapeThenNoEditsAgainAndStores) {
   reader_seams.EditHeader = header_form_escape_first;
   header_form_calls = 0;
   switch_vars.Confirm = 1;
   reader_enter_area();
-  message->subject = "Changed subject";
+  form_subject = "Changed subject";
   Type("\x1b[C\r");  // "Erase Message?": Right to "No", Enter
   edithdr();
   EXPECT_EQ(header_form_calls, 2);
@@ -216,12 +221,61 @@ TEST_F(ReaderLoop, HeaderEditEscapeThenNoEditsAgainAndStores) {
   EXPECT_EQ(message->subject, "Changed subject");
 
   header_form_calls = 0;  // Escape, then Yes: nothing stored
-  message->subject = "Not stored";
+  form_subject = "Not stored";
   Type("\r");
   edithdr();
   EXPECT_EQ(header_form_calls, 1);
   pass("a");
   EXPECT_EQ(message->subject, "Changed subject");
+  reader_seams.EditHeader = nullptr;
+}
+
+// A read message's header written again after the header form: the fields
+// the form left alone keep their stored bytes, even bytes its set does not
+// define; a changed field its set cannot hold is refused, nothing written.
+TEST_F(ReaderLoop, HeaderEditKeepsTheBytesOfUnchangedFieldsAndRefusesWhatTheSetLacks) {
+  auto header = [](const std::string& from, const std::string& subject) {
+    std::string m(190, '\0');
+    m.replace(0, from.size(), from);
+    m.replace(36, 3, "Bob");
+    m.replace(72, subject.size(), subject);
+    return m;
+  };
+  const fs::path file = dir_ / "1.msg";
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // Latin-1 bytes in a message that says it is UTF-8: read as U+FFFD.
+  std::ofstream(file, std::ios::binary) << header("Bj\xF6rn", "Old") << "\x01" "CHRS: UTF-8 4\rText\r" << '\0';
+  reader_seams.EditHeader = header_form_escape_first;
+  header_form_calls = 1;  // no Escape
+  reader_enter_area();
+  ASSERT_EQ(message->charset, "UTF-8");
+  form_subject = "\u041D\u043E\u0432\u0430\u044F";
+  edithdr();
+  std::string stored = bytes();
+  EXPECT_EQ(stored.substr(0, 6), std::string("Bj\xF6rn") + '\0');
+  EXPECT_EQ(stored.substr(72, 11), "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x8F" + std::string(1, '\0'));
+
+  std::ofstream(file, std::ios::binary) << header("\x8F\xA5\xE2\xE0", "Old") << "\x01" "CHRS: CP866 2\rText\r"
+                                        << '\0';
+  const std::string before = bytes();
+  static std::string said;
+  said.clear();
+  ask_choice = [](std::string_view, std::string_view text, const std::vector<std::string>&) {
+    said = std::string(text);
+    return 0;
+  };
+  header_form_calls = 1;
+  pass("a");
+  ASSERT_TRUE(message);
+  ASSERT_EQ(message->from_name, "\u041F\u0435\u0442\u0440");
+  form_subject = "caf\u00E9";
+  edithdr();
+  EXPECT_EQ(said, "Cannot store \"\u00E9\" in CP866; the header was not changed");
+  EXPECT_EQ(bytes(), before);
+  ask_choice = nullptr;
   reader_seams.EditHeader = nullptr;
 }
 
