@@ -2,7 +2,8 @@
 // ranges, rather than the C library's towlower: the result must not depend
 // on which locales a system has installed, and finding candidates quickly
 // needs every form of a letter (the inverse of the fold), which the C
-// library does not give.
+// library does not give. No letter beyond ASCII folds to an ASCII one (the
+// long s is left alone), so an ASCII pattern matches ASCII letters only.
 //
 // A search looks for the forms of the pattern's first character with
 // memchr on each form's last byte (for ASCII the byte itself, for a
@@ -43,7 +44,6 @@ constexpr FoldRange kFolds[] = {
     {0x014A, 0x0177, true, 0},
     {0x0178, 0x0178, false, 0x00FF - 0x0178},  // Y diaeresis
     {0x0179, 0x017E, true, 0},
-    {0x017F, 0x017F, false, 's' - 0x017F},     // long s
     {0x0200, 0x021F, true, 0},               // Latin Extended-B: Romanian S and T comma
     {0x0222, 0x0233, true, 0},
     {0x0370, 0x0373, true, 0},               // Greek
@@ -130,11 +130,13 @@ std::vector<std::string> forms_of(char32_t key) {
 struct Pattern {
   std::vector<char32_t> keys;
   std::vector<std::string> firsts;
+  bool ascii = true;
 };
 
 Pattern prepare(std::string_view text) {
   Pattern p;
   p.keys = keys_of(text);
+  p.ascii = std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
   if (!p.keys.empty()) p.firsts = forms_of(p.keys[0]);
   return p;
 }
@@ -220,5 +222,7 @@ std::optional<size_t> bmg_find(std::string_view text, std::string_view pattern) 
 void bmg_setsearch(std::string_view pattern) { search_pattern = prepare(pattern); }
 
 std::optional<size_t> bmg_search(std::string_view text) { return find(text, search_pattern); }
+
+bool bmg_search_is_ascii() { return search_pattern.ascii; }
 
 }  // namespace tumek

@@ -15,7 +15,7 @@ namespace tumek {
 
 // The form of `ch` that case-insensitive comparisons use: its lower-case
 // letter where it has one (final sigma and the Greek symbol forms fold to
-// the plain letter, long s to s); any other character is itself.
+// the plain letter); any other character is itself.
 char32_t fold_case(char32_t ch);
 
 // True when `a` and `b` hold the same characters ignoring case.
@@ -29,5 +29,9 @@ std::optional<size_t> bmg_find(std::string_view text, std::string_view pattern);
 // and bmg_search looks for it in `text`.
 void bmg_setsearch(std::string_view pattern);
 std::optional<size_t> bmg_search(std::string_view text);
+// True when the stored pattern is plain ASCII. Such a pattern matches only
+// ASCII letters, so it finds the same in a field of 8-bit text whichever
+// set that is decoded in (all the sets read here hold ASCII as it is).
+bool bmg_search_is_ascii();
 
 }  // namespace tumek

@@ -69,7 +69,7 @@ TEST(Matcher, FindsTheFirstOccurrenceIgnoringCase) {
       {"ŁÓDŹ, ŽLUŤOUČKÝ, ŐRÜLT", "łódź, žluťoučký, őrült", 0},
       {"ȘTIRI ȚARĂ", "știri țară", 0},
       {"ΣΟΦΌΣ", "σοφός", 0},              // final sigma folds to sigma
-      {"Straſse", "STRASSE", 0},          // long s
+      {"Straſe", "STRASE", std::nullopt},  // long s is no s: an ASCII pattern matches ASCII only
       {"привет", "приветы", std::nullopt},
       {"ПРИВЕТ", "пРИВЕт!", std::nullopt},
       {"中文 ПРИВЕТ", "привет", 7},         // three-byte characters before the hit
@@ -106,8 +106,10 @@ TEST(Matcher, TheStoredPatternIsReplaced) {
   bmg_setsearch("Bob");
   EXPECT_EQ(bmg_search("To: ann reader"), std::nullopt);
   EXPECT_EQ(bmg_search("BOB"), 0u);
+  EXPECT_TRUE(bmg_search_is_ascii());
   bmg_setsearch("Иван");
   EXPECT_EQ(bmg_search("To: ИВАН"), 4u);
+  EXPECT_FALSE(bmg_search_is_ascii());
 }
 
 TEST(Matcher, NamesAreTheSameIgnoringCase) {
@@ -133,7 +135,7 @@ TEST(Matcher, NamesAreTheSameIgnoringCase) {
 
 // The table agrees with the C library's lower case of the upper case
 // through the blocks it covers, apart from the dotted and dotless i, which
-// fold only under Turkish rules. Of Latin Extended-B the table holds only
+// fold only under Turkish rules, and the long s, kept from folding to s. Of Latin Extended-B the table holds only
 // the pairs from U+0200 on (Romanian S and T with comma among them), and no
 // IPA letters.
 TEST(Matcher, CaseTableAgreesWithTheCLibrary) {
@@ -143,9 +145,10 @@ TEST(Matcher, CaseTableAgreesWithTheCLibrary) {
     const bool covered = ch < 0x0180 || (ch >= 0x0200 && ch < 0x0234 && ch != 0x0220 && ch != 0x0221) || ch >= 0x0370;
     if (!covered) continue;
     const auto library = static_cast<char32_t>(towlower_l(towupper_l(static_cast<wint_t>(ch), loc), loc));
-    const char32_t expected = ch == 0x0130 || ch == 0x0131 ? ch : library;
+    const char32_t expected = ch == 0x0130 || ch == 0x0131 || ch == 0x017F ? ch : library;
     EXPECT_EQ(fold_case(ch), expected) << std::hex << "U+" << static_cast<uint32_t>(ch);
     EXPECT_EQ(fold_case(fold_case(ch)), fold_case(ch)) << std::hex << "U+" << static_cast<uint32_t>(ch);
+    EXPECT_EQ(fold_case(ch) < 0x80, ch < 0x80) << std::hex << "U+" << static_cast<uint32_t>(ch);
   }
   freelocale(loc);
 }

@@ -54,8 +54,10 @@ bool beyond_ascii(const std::optional<std::string>& field) {
 
 // A header read alone is decoded in the area's character set; a field with
 // bytes beyond ASCII may be in the one the message's control line names,
-// which only reading the text tells.
+// which only reading the text tells. A pattern of plain ASCII finds the
+// same either way, so the common scan for an ASCII name reads headers only.
 bool needs_the_text(const MessageRecord& header, SearchScope scope) {
+  if (bmg_search_is_ascii()) return false;
   if (beyond_ascii(header.to_name)) return true;
   return scope == SearchScope::header && (beyond_ascii(header.from_name) || beyond_ascii(header.subject));
 }
