@@ -5,29 +5,24 @@
 #include <cctype>
 #include <cstdio>
 
+#include "core/utf8.h"
+
 namespace tumek {
 
 std::string area_list_entry(const MsgArea& area, bool scanned, int screen_width) {
   const int width = std::clamp(screen_width, 40, 180);
-  std::string row(181, ' ');
-  char buf[200];
   const unsigned long total = area.msg_count;
   const unsigned long last = std::min(area.lastread_msg, area.msg_count);
   const unsigned long fresh = area.lastread_msg > area.msg_count ? total : total - area.lastread_msg;
+  // Laid out in columns: a description may hold characters of several bytes
+  // or two columns. The counts stand at their column, over a description
+  // too long for a narrow screen.
   if (area.msg_count > 0 || scanned) {
-    const int n = std::snprintf(buf, sizeof buf, "%c%-30.30s", fresh > 0 ? '+' : ' ',
-                                area.description.c_str());
-    row.replace(0, static_cast<size_t>(n), buf, static_cast<size_t>(n));
-    const int m = std::snprintf(buf, sizeof buf, "%7lu%7lu%7lu", total, fresh, last);
-    row.replace(static_cast<size_t>(width - 26), static_cast<size_t>(m), buf, static_cast<size_t>(m));
-  } else {
-    const int n = std::snprintf(buf, sizeof buf, " %-30.30s", area.description.c_str());
-    row.replace(0, static_cast<size_t>(n), buf, static_cast<size_t>(n));
-    const std::string dashes = " -      -      -";
-    row.replace(static_cast<size_t>(width - 21), dashes.size(), dashes);
+    char counts[32];
+    std::snprintf(counts, sizeof counts, "%7lu%7lu%7lu", total, fresh, last);
+    return TextField((fresh > 0 ? "+" : " ") + TextField(area.description, 30), width - 26) + counts;
   }
-  row.resize(static_cast<size_t>(width - 5));
-  return row;
+  return TextField(" " + TextField(area.description, 30), width - 21) + " -      -      -";
 }
 
 std::vector<std::string> BuildList(bool scanned, int screen_width) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8.h"
+
 namespace tumek {
 namespace {
 
@@ -37,6 +39,19 @@ TEST(AreaEntry, DashesUntilOpenedOrScanned) {
   // Descriptions are cut to 30 characters.
   const std::string longer = area_list_entry(area("0123456789012345678901234567890123", 1, 0), false, 80);
   EXPECT_EQ(longer.substr(1, 31), "012345678901234567890123456789 ");
+}
+
+TEST(AreaEntry, DescriptionsInOtherScriptsKeepTheColumns) {
+  // Cyrillic letters take a column each (two bytes), CJK ones two columns.
+  const std::string row = area_list_entry(area("\u041D\u043E\u0432\u043E\u0441\u0442\u0438 \u6f22\u5b57", 120, 100),
+                                          false, 80);
+  EXPECT_EQ(TextWidth(row), 75);
+  EXPECT_EQ(row.substr(row.size() - 21), "    120     20    100");
+  std::string cjk;
+  for (int i = 0; i < 20; ++i) cjk += "\u6f22";
+  const std::string cut = area_list_entry(area(cjk.c_str(), 0, 0), false, 80);
+  EXPECT_EQ(cut.substr(0, 1 + 15 * 3 + 1), " " + cjk.substr(0, 15 * 3) + " ");  // 30 columns of it
+  EXPECT_EQ(TextWidth(cut), 75);
 }
 
 TEST(AreaEntry, TypedSearchFromSelectionThenWraps) {

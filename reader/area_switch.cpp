@@ -10,6 +10,7 @@
 #include "config/area.h"
 #include "config/colors.h"
 #include "config/settings.h"
+#include "core/utf8.h"
 #include "msgbase/msgrec.h"
 #include "reader/commands.h"
 #include "reader/display.h"
@@ -47,7 +48,8 @@ void report_lastread(int saved, const MsgArea& a) {
   if (lastread_told.size() < arealist.size()) lastread_told.resize(arealist.size());
   if (lastread_told[index]) return;
   lastread_told[index] = true;
-  const std::string name = (a.tag.empty() ? a.description : a.tag).substr(0, 30);
+  const std::string& whole = a.tag.empty() ? a.description : a.tag;
+  const std::string name = whole.substr(0, TextFit(whole, 30));
   const std::string text = saved == kLastReadEarlier
                                ? "Last-read of " + name + " kept earlier: numbers above 65535"
                                : "Cannot save the last-read position of " + name;

@@ -8,6 +8,7 @@
 #include "config/colors.h"
 #include "config/settings.h"
 #include "core/date.h"
+#include "core/utf8.h"
 #include "reader/commands.h"
 #include "reader/header_text.h"
 #include "reader/reader_loop.h"
@@ -103,7 +104,7 @@ void ShowMsgHeader(const MessageRecord* msg) {
   const uint32_t count = have_area() ? CurArea().msg_count : 0;
   if (switch_vars.StatBar) WPutsn(0, maxy - 1, maxx, attr(MainInfo), status_bar_text(maxx, help_key_hint()));
   if (switch_vars.DMore || !switch_vars.StatBar) {
-    const int col = have_area() ? static_cast<int>(CurArea().description.size()) + 4 : 4;
+    const int col = have_area() ? TextWidth(CurArea().description) + 4 : 4;
     WPutsn(col, 0, 18, attr(MainInfo), counter_top(curr, count, have));
   } else {
     WPutsn(19, maxy - 1, 18, attr(MainInfo), counter_status(curr, count, have));

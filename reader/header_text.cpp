@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "config/area.h"
+#include "core/utf8.h"
 
 namespace tumek {
 
@@ -95,7 +96,7 @@ std::string name_address_text(const std::optional<std::string>& name, const NetA
   } else {
     text = name ? *name : " ";
   }
-  if (text.size() > 51) text.resize(51);
+  text.resize(TextFit(text, 51));  // columns: a name may hold wide characters
   text += ' ';
   return text;
 }

@@ -95,6 +95,10 @@ TEST(HeaderText, NameFieldFormsAndWidth) {
   const std::string field = name_address_text(std::string(80, 'x'), fido(1, 2, 3), echo);
   EXPECT_EQ(field.size(), 52u);
   EXPECT_EQ(field.back(), ' ');
+  // Cut by columns, never inside a character.
+  std::string cjk;
+  for (int i = 0; i < 30; ++i) cjk += "\u6f22";
+  EXPECT_EQ(name_address_text(cjk, fido(1, 2, 3), echo), cjk.substr(0, 25 * 3) + " ");
 }
 
 TEST(HeaderText, LineEndMarkers) {

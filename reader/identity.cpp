@@ -9,6 +9,7 @@
 #include "config/area.h"
 #include "config/colors.h"
 #include "config/settings.h"
+#include "core/utf8.h"
 #include "help/help.h"
 #include "msgbase/msgrec.h"
 #include "reader/display.h"
@@ -26,9 +27,7 @@ bool have_area() {
 
 // One menu line: the text cut or padded to 20 cells.
 std::string menu_line(const std::string& text) {
-  char line[80];
-  std::snprintf(line, sizeof line, "%-20.20s", text.c_str());
-  return line;
+  return TextField(text, 20);
 }
 
 // The 20-cell menu in the middle of the screen from row 9, as long as the
@@ -84,8 +83,8 @@ void change_username() {
   for (const UserEntry& user : user_list) {
     if (!user.name) break;
     std::string name = *user.name;
-    if (static_cast<int>(name.size()) >= maxx - 2) name.resize(static_cast<size_t>(std::max(maxx - 4, 0)));
-    width = std::max(width, static_cast<int>(name.size()));
+    if (TextWidth(name) >= maxx - 2) name.resize(TextFit(name, std::max(maxx - 4, 0)));
+    width = std::max(width, TextWidth(name));
     if (user.name == string_vars.username) initial = static_cast<int>(names.size());
     names.push_back(std::move(name));
   }

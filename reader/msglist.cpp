@@ -8,6 +8,7 @@
 #include "config/colors.h"
 #include "config/settings.h"
 #include "core/bmg.h"
+#include "core/utf8.h"
 #include "help/help.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/readmail.h"
@@ -21,7 +22,14 @@ namespace tumek {
 
 namespace {
 
-constexpr size_t kNameCopy = 36, kSubjectCopy = 72;
+// What a row keeps of the decoded names and subject: their columns at the
+// most (a character of several bytes is never cut).
+constexpr int kNameColumns = 36, kSubjectColumns = 72;
+
+std::string columns_of(const std::optional<std::string>& text, int columns) {
+  if (!text) return {};
+  return text->substr(0, TextFit(*text, columns));
+}
 
 int long_subj = 0;
 bool in_list = false;
@@ -51,9 +59,9 @@ void getheader(uint32_t n, ListEntry& entry) {
   entry.marked = MLselected(header->msgnum) ? 1 : 0;
   entry.msgn = n;
   entry.uid = header->msgnum;
-  entry.to_name = header->to_name.value_or("").substr(0, kNameCopy);
-  entry.from_name = header->from_name.value_or("").substr(0, kNameCopy);
-  entry.subject = header->subject.value_or("").substr(0, kSubjectCopy);
+  entry.to_name = columns_of(header->to_name, kNameColumns);
+  entry.from_name = columns_of(header->from_name, kNameColumns);
+  entry.subject = columns_of(header->subject, kSubjectColumns);
   entry.to_net = header->to_addr.net;
   entry.to_node = header->to_addr.node;
   entry.from_net = header->from_addr.net;

@@ -62,6 +62,25 @@ TEST_F(MessageList, ADeleteThatFailsIsReportedAndKeepsTheMessage) {
   EXPECT_TRUE(std::filesystem::exists(dir_.file("3.msg")));
 }
 
+// Names and subjects in CP866 are decoded and cut by columns: a long
+// Russian subject fills its column, nothing is cut inside a character.
+TEST_F(MessageList, NamesAndSubjectsInOtherSetsFillTheirColumns) {
+  TTSetUtf8(true);
+  CurArea().charset = "CP866";
+  const std::string zhe866 = "\x86", zhe = "\u0416";  // the letter in CP866 and in UTF-8
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  put(4, {.from = times(zhe866, 20), .to = "All", .subject = times(zhe866, 71), .text = "4\r"});
+  ASSERT_EQ(open_area(), 4u);
+  CurArea().curr_msg = 4;
+  io_.input = std::string("\x1bs") + kAltX;  // the long subject column
+  do_list();
+  EXPECT_EQ(row(2), "\u2502    4  " + times(zhe, 15) + " " + times(zhe, 55) + "\u2502");
+}
+
 }  // namespace
 }  // namespace tumek
 

@@ -7,6 +7,7 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/utf8.h"
 #include "msgbase/msgrec.h"
 #include "reader/commands.h"
 
@@ -122,10 +123,10 @@ std::vector<uint32_t> reply_links(const MessageRecord& msg) {
 }
 
 std::string link_choice_text(uint32_t number, const std::optional<std::string>& from_name) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%5ld : %.22s", static_cast<long>(number),
-                from_name ? from_name->c_str() : "");
-  return buf;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%5ld : ", static_cast<long>(number));
+  const std::string_view name = from_name ? std::string_view(*from_name) : std::string_view();
+  return buf + std::string(name.substr(0, TextFit(name, 22)));
 }
 
 uint32_t link_choice_number(const std::string& text) {

@@ -121,6 +121,9 @@ TEST_F(Navigation, LinkChoiceTexts) {
   EXPECT_EQ(t, "   42 : A very long sender nam");  // 22 characters of the name
   EXPECT_EQ(link_choice_number(t), 42u);
   EXPECT_EQ(link_choice_text(7, std::nullopt), "    7 : ");
+  std::string cyrillic;
+  for (int i = 0; i < 30; ++i) cyrillic += "\u0416";
+  EXPECT_EQ(link_choice_text(7, cyrillic), "    7 : " + cyrillic.substr(0, 22 * 2));
 }
 
 TEST_F(Navigation, JumpDialogAcceptsOnlyNumbersInRange) {

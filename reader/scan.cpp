@@ -6,6 +6,7 @@
 #include "config/area.h"
 #include "config/colors.h"
 #include "config/settings.h"
+#include "core/utf8.h"
 #include "msgbase/msgrec.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
@@ -18,7 +19,7 @@ namespace tumek {
 
 namespace {
 
-std::string cut40(const std::string& text) { return text.substr(0, 40); }
+std::string cut40(const std::string& text) { return text.substr(0, TextFit(text, 40)); }
 
 // True when Escape is waiting; other waiting keys are read and dropped.
 bool escape_pressed() {
