@@ -23,6 +23,7 @@
 #include "core/memextra.h"
 #include "help/helpcmp.h"
 #include "lookup/nodecomp.h"
+#include "msgbase/msgrec.h"
 #include "screen/ansi.h"
 #include "screen/events.h"
 #include "screen/keycode.h"
@@ -150,9 +151,7 @@ bool read_configuration(std::optional<std::string_view> config_name, CfgStatus& 
 void show_area_paths() {
   std::printf("\nArea paths:\n");
   for (const MsgArea& a : arealist) {
-    const std::string where = a.base_kind == BASE_HUDSON ? "Hudson board " + std::to_string(a.board)
-                              : a.base_kind == BASE_JAM  ? "JAM base " + a.path.value_or("")
-                                                         : a.path.value_or("");
+    const std::string where = AreaLocation(a);
     std::printf("  %-30.30s %s (%s)\n", printable(a.description).c_str(), printable(where).c_str(),
                 AreaCharset(a).c_str());
   }

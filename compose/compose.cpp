@@ -11,7 +11,6 @@
 #include "config/settings.h"
 #include "core/strextra.h"
 #include "editor/editor.h"
-#include "msgbase/fido.h"
 #include "msgtext/ask.h"
 #include "msgtext/template.h"
 #include "reader/area_switch.h"
@@ -107,12 +106,8 @@ void fill_header_in_area(MessageRecord& msg, int kind, uint32_t answered_pos) {
 void link_reply(uint32_t answered_msgnum, const Position& home) {
   if (last_saved_copy.msgnum == 0 || last_saved_copy.area != home.area) return;
   go_back(home);
-  if (!CurArea().status || CurArea().base_kind != BASE_FIDO) return;
-  const MsgBaseOps& base = CurBase();
-  MessagePtr header = base.ReadHeader(base.UidToMsgn(answered_msgnum), RD_HEADER_ONLY);
-  if (!header) return;
-  header->replies[0] = FidoUidToMsgn(last_saved_copy.msgnum);
-  base.WriteHeader(*header, WR_HEADER_ONLY);
+  if (!CurArea().status) return;
+  CurBase().LinkReply(answered_msgnum, last_saved_copy.msgnum);
 }
 
 }  // namespace

@@ -514,6 +514,16 @@ int FidoMsgWriteText(std::optional<std::string_view> text) {
   return kWriteOk;
 }
 
+// The answered header's next-reply field names the answer; its other
+// fields stay as stored.
+int FidoMsgLinkReply(uint32_t answered, uint32_t reply) {
+  const uint32_t n = FidoUidToMsgn(answered);
+  MessagePtr header = n != 0 ? FidoMsgReadHeader(n, RD_HEADER_ONLY) : nullptr;
+  if (!header) return 0;
+  header->replies[0] = FidoUidToMsgn(reply);
+  return FidoMsgWriteHeader(*header, WR_HEADER_ONLY) == kWriteOk ? 1 : 0;
+}
+
 int FidoMsgAbandon() {
   if (!writer.active) return 1;
   drop_written_message();

@@ -51,6 +51,7 @@ int FidoMsgClose();
 uint32_t FidoUidToMsgn(uint32_t msgnum);
 uint32_t FidoMsgnToUid(uint32_t msgn);
 int FidoMsgAbandon();
+int FidoMsgLinkReply(uint32_t answered, uint32_t reply);
 
 // Stored numbers of the open area's messages, ascending (entry i - 1 is
 // message number i).

@@ -848,6 +848,10 @@ int JamMsgWriteText(std::optional<std::string_view> text) {
   return kWriteOk;
 }
 
+// Storing an answer already put it at the end of its original's reply
+// chain (the reply-to word names the original); nothing is left to link.
+int JamMsgLinkReply(uint32_t /*answered*/, uint32_t /*reply*/) { return 1; }
+
 int JamMsgAbandon() {
   // Nothing reaches the files before the end of the text.
   if (writer.active) end_writer();

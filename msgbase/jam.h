@@ -146,6 +146,7 @@ int JamMsgClose();
 uint32_t JamUidToMsgn(uint32_t msgnum);
 uint32_t JamMsgnToUid(uint32_t msgn);
 int JamMsgAbandon();
+int JamMsgLinkReply(uint32_t answered, uint32_t reply);
 
 // What is wrong with the open base, or why the last open, write or lock
 // failed ("the JAM base /x/y is locked by another program"); empty when

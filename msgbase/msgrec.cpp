@@ -90,6 +90,7 @@ const MsgBaseOps msgdo[3] = {
         .UidToMsgn = FidoUidToMsgn,
         .MsgnToUid = FidoMsgnToUid,
         .MsgAbandon = FidoMsgAbandon,
+        .LinkReply = FidoMsgLinkReply,
     },
     {
         .ReadHeader = QuickMsgReadHeader,
@@ -104,6 +105,7 @@ const MsgBaseOps msgdo[3] = {
         .UidToMsgn = QuickUidToMsgn,
         .MsgnToUid = QuickMsgnToUid,
         .MsgAbandon = QuickMsgAbandon,
+        .LinkReply = QuickMsgLinkReply,
     },
     {
         .ReadHeader = JamMsgReadHeader,
@@ -118,6 +120,7 @@ const MsgBaseOps msgdo[3] = {
         .UidToMsgn = JamUidToMsgn,
         .MsgnToUid = JamMsgnToUid,
         .MsgAbandon = JamMsgAbandon,
+        .LinkReply = JamMsgLinkReply,
     },
 };
 
@@ -132,6 +135,14 @@ const MsgBaseOps& BaseOf(const MsgArea& area) {
 const MsgBaseOps& CurBase() {
   if (!have_current_area()) return msgdo[BASE_FIDO];
   return BaseOf(CurArea());
+}
+
+std::string AreaLocation(const MsgArea& area) {
+  switch (area.base_kind) {
+    case BASE_HUDSON: return "Hudson board " + std::to_string(area.board);
+    case BASE_JAM: return "JAM base " + area.path.value_or("");
+    default: return area.path.value_or("");
+  }
 }
 
 std::string AreaOpenError() {

@@ -135,6 +135,10 @@ struct MsgBaseOps {
   // partial message is left for a tosser: a new message is removed, a
   // rewritten one keeps its stored form. Result 1.
   int (*MsgAbandon)();
+  // Points the stored message `answered` at its answer `reply` (both stored
+  // numbers), in the form the base keeps reply links. Result 1 when the
+  // link is stored or the base keeps it by itself, 0 when it could not be.
+  int (*LinkReply)(uint32_t answered, uint32_t reply);
 };
 
 // Results of WriteHeader, WriteText and MsgClose while writing.
@@ -154,6 +158,10 @@ extern const MsgBaseOps msgdo[3];
 // The row of an area's kind of base, and of the current area.
 const MsgBaseOps& BaseOf(const MsgArea& area);
 const MsgBaseOps& CurBase();
+
+// Where an area's messages are kept, for the user: the directory, the
+// Hudson board, the JAM base.
+std::string AreaLocation(const MsgArea& area);
 
 // Why the last AreaOpen left the current area closed ("no msginfo.bbs in
 // /bbs"), or what the base found damaged in the area it opened, or why its

@@ -775,6 +775,11 @@ int QuickMsgWriteText(std::optional<std::string_view> text) {
   return result;
 }
 
+// This base keeps no reply links of its own: the header's previous- and
+// next-reply words are written 0 for new messages, kept as stored on
+// updates, and never read. The answered message is left as it is.
+int QuickMsgLinkReply(uint32_t /*answered*/, uint32_t /*reply*/) { return 1; }
+
 int QuickMsgAbandon() {
   roll_back();
   return 1;

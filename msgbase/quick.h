@@ -66,6 +66,7 @@ int QuickMsgClose();
 uint32_t QuickUidToMsgn(uint32_t msgnum);
 uint32_t QuickMsgnToUid(uint32_t msgn);
 int QuickMsgAbandon();
+int QuickMsgLinkReply(uint32_t answered, uint32_t reply);
 
 // Scans the area's board: the board list, counts and last-read words.
 uint32_t quick_scan(MsgArea& area);
