@@ -12,6 +12,7 @@
 #include "compose/save.h"
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/charset.h"
 #include "core/normalc.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/ask.h"
@@ -120,16 +121,20 @@ void prepare_forward(MessageRecord& msg, const Home& home, time_t now) {
 }
 
 // The stored copy as the base finds it on disk now: there under its number,
-// with the names and subject written, and a text that reads to its end.
+// with the names and subject written (the base gives their bytes, the record
+// holds them decoded from its set), and a text that reads to its end.
 bool copy_reads_back(const MessageRecord& msg) {
   MsgArea& area = CurArea();
   const MsgBaseOps& base = CurBase();
   area.msg_count = base.AreaOpen(area);
   const uint32_t n = base.UidToMsgn(msg.msgnum);
   MessagePtr back = n != 0 ? base.ReadHeader(n, RD_WITH_TEXT) : nullptr;
-  bool same = back && back->from_name.value_or("") == msg.from_name.value_or("") &&
-              back->to_name.value_or("") == msg.to_name.value_or("") &&
-              back->subject.value_or("") == msg.subject.value_or("");
+  const auto written = [&msg](const std::optional<std::string>& bytes, const std::optional<std::string>& field) {
+    const std::string stored = bytes.value_or("");
+    return (msg.charset.empty() ? stored : DecodeText(stored, msg.charset)) == field.value_or("");
+  };
+  bool same = back && written(back->from_name, msg.from_name) && written(back->to_name, msg.to_name) &&
+              written(back->subject, msg.subject);
   if (same) {
     size_t lines = 0;
     while (base.ReadText(n)) ++lines;

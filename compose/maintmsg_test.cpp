@@ -178,6 +178,19 @@ class ClosedDirectory {
   bool works_ = false;
 };
 
+TEST_F(Maintenance, MoveOfAMessageWithNamesInCp866) {
+  put(kEcho1, 2, fido_message("\x8F\xF1\xE2\xE0", "All", "\x92\xA5\xAC\xA0", "\x01" "CHRS: CP866 2\r\x8F\xE0\xA8\xA2\xA5\xE2\r"));
+  read(kEcho1, 1);
+  Type(kDown + "\r");  // ECHO2
+  move_msg();
+  EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+  EXPECT_EQ(numbers(kEcho1), (std::vector<unsigned>{}));
+  ASSERT_EQ(numbers(kEcho2).size(), 1u);
+  const Stored copy = stored(kEcho2, numbers(kEcho2)[0]);
+  EXPECT_EQ(copy.from, "\x8F\xF1\xE2\xE0");
+  EXPECT_EQ(copy.subject, "\x92\xA5\xAC\xA0");
+}
+
 TEST_F(Maintenance, MoveWhoseCopyFailsKeepsTheOriginal) {
   put(kEcho1, 2, fido_message("Joe Sender", "All", "Moving day", kTossed));
   const std::string original = read_file(area_dir(kEcho1) + "/2.msg");
