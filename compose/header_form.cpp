@@ -246,8 +246,9 @@ int ChangeAddress(NetAddress& address, int row, int name_len) {
 int ChangeSubject(std::optional<std::string>& subject) {
   const LineCheck check = header_field_check(kMaxSubjectLen);
   for (;;) {
+    // Shown whole: a subject passed by unchanged keeps what it holds (a read
+    // message's stored bytes stay as they are).
     std::string text = subject.value_or("");
-    cut_stored(text, kMaxSubjectLen, StorageCharset(EdMsg));
     int pos = static_cast<int>(text.size());
     bool first = true;
     int k = 0;
@@ -269,7 +270,10 @@ int ChangeSubject(std::optional<std::string>& subject) {
       }
       if (EdMsg != nullptr) EdMsg->attrib |= ATTR_FILE_ATTACHED;
     }
-    subject = getstring(text);
+    if (text != subject.value_or("")) {
+      cut_stored(text, kMaxSubjectLen, StorageCharset(EdMsg));
+      subject = getstring(text);
+    }
     ShowSubject(subject);
     return k;
   }

@@ -181,6 +181,13 @@ TEST_F(HeaderForm, FieldsHoldWhatTheStoredHeaderKeepsInTheMessagesSet) {
   Type("\r\r\r");
   EXPECT_EQ(EditHeader(*msg), 0);
   EXPECT_EQ(msg->subject, times(zhe, 71));
+  // A subject read from broken UTF-8 (a replacement character for each bad
+  // byte) is longer than its stored bytes: passed by, it stays as it is.
+  msg->charset = "UTF-8";
+  msg->subject = std::string(68, 'x') + "\uFFFD\uFFFD";
+  Type("\r\r\r");
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->subject, std::string(68, 'x') + "\uFFFD\uFFFD");
 }
 
 TEST(AttributeKeys, ToggleAndZap) {
