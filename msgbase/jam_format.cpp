@@ -306,11 +306,18 @@ std::optional<NetAddress> jam_parse_address(std::string_view text) {
 
 time_t jam_to_time(uint32_t stored) {
   if (stored == 0) return 0;
-  const time_t t = stored;
-  struct tm tm {};
-  if (gmtime_r(&t, &tm) == nullptr) return 0;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
+  // The time at which the local clock read `stored`: stored less the
+  // offset from UTC then, found in two steps since the offset at the first
+  // guess may be the other side of a change of summer time. (mktime would
+  // look for a changed time zone file on every call, one message at a time.)
+  const time_t wall = stored;
+  time_t t = wall;
+  for (int step = 0; step < 2; ++step) {
+    struct tm tm {};
+    if (localtime_r(&t, &tm) == nullptr) return 0;
+    t = wall - tm.tm_gmtoff;
+  }
+  return t;
 }
 
 uint32_t time_to_jam(time_t t) {
