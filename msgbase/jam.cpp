@@ -415,16 +415,18 @@ bool write_word(uint32_t offset, size_t field, uint32_t value) {
   return write_at(base.jhr.get(), b, sizeof b, static_cast<off_t>(offset) + static_cast<off_t>(field));
 }
 
-// Adds `delta` to the active count and one to the change counter.
+// Adds `delta` to the active count and one to the change counter, read
+// afresh under the lock. Both words go out in one write: a program that
+// reads the header block without the lock sees them both old or both new.
 bool bump_info(int delta) {
   uint8_t b[kInfoUsed];
   if (read_at(base.jhr.get(), b, sizeof b, 0) != sizeof b) return false;
-  uint8_t now[kInfoUsed];
-  std::memcpy(now, b, sizeof b);
-  put32(now + kInfoMods, get32(b + kInfoMods) + 1);
+  static_assert(kInfoActive == kInfoMods + 4);
+  uint8_t words[8];
+  put32(words, get32(b + kInfoMods) + 1);
   const uint32_t active = get32(b + kInfoActive);
-  put32(now + kInfoActive, delta < 0 && active == 0 ? 0 : active + static_cast<uint32_t>(delta));
-  return write_changed(base.jhr.get(), b, now, sizeof b, 0);
+  put32(words + 4, delta < 0 && active == 0 ? 0 : active + static_cast<uint32_t>(delta));
+  return write_at(base.jhr.get(), words, sizeof words, kInfoMods);
 }
 
 bool write_index(uint32_t number, uint32_t crc, uint32_t offset) {

@@ -260,9 +260,11 @@ TEST_F(TossedJamTest, TosserAndReaderWritingAtOnceLoseNothing) {
   EXPECT_EQ(written, 10);
   auto b = jam_check::read(dir_.file("echo/test"));
   // Every message is indexed and whole. (The header block's active count
-  // is not checked here: under heavy load it once came out two short with
-  // every message indexed, and which writer lost the increments is not
-  // settled; a short count costs the base only its fast open.)
+  // is not checked here: the tosser reads the header block when it opens
+  // the base, before it takes the lock, and on its first message writes
+  // that copy back, one up; a message we store in between is left out of
+  // the count. Reading copes with a short count; two writers of ours keep
+  // it exact, below.)
   EXPECT_EQ(b.msgs.size(), 32u);
   int ours = 0, tossed = 0;
   for (auto& [n, m] : b.msgs) {
@@ -276,6 +278,41 @@ TEST_F(TossedJamTest, TosserAndReaderWritingAtOnceLoseNothing) {
 }
 
 // ---- written here ----
+
+// Two copies of the program writing into one base at once: each holds the
+// lock from reading the header block to writing it back, so no message and
+// no count is lost.
+TEST_F(JamTest, TwoWritersAtOnceKeepTheCountExact) {
+  const std::string path = dir_.file("base");
+  jam_area(path, AREA_ECHOMAIL);
+  open_area();
+  ASSERT_EQ(write_message("A", "B", "S", {"one\r"}), 1u);
+  JamSetLockWait(20000);
+  constexpr int kEach = 25;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    open_area();  // files of its own
+    int ok = 0;
+    for (int i = 0; i < kEach; ++i) ok += write_message("Child", "All", "C" + std::to_string(i), {"c\r"}) != 0;
+    _exit(ok == kEach ? 0 : 1);
+  }
+  int written = 0;
+  for (int i = 0; i < kEach; ++i) written += write_message("Parent", "All", "P" + std::to_string(i), {"p\r"}) != 0;
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(written, kEach);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto b = jam_check::read(path);
+  EXPECT_EQ(b.msgs.size(), 2u * kEach + 1);
+  EXPECT_EQ(b.active, 2u * kEach + 1);
+  EXPECT_EQ(b.mods, b.active);
+  for (auto& [n, m] : b.msgs) {
+    EXPECT_TRUE(m.found) << n;
+    EXPECT_EQ(m.number, n);
+  }
+  EXPECT_EQ(open_area(), 2u * kEach + 1);
+}
 
 TEST_F(JamTest, NetmailAddressesBecomeSubfieldsAndComeBackAsControlLines) {
   const std::string path = dir_.file("net");
