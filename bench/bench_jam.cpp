@@ -196,8 +196,7 @@ void BM_JamScanCounts(benchmark::State& state) {
     uint32_t counted = 0;
     for (const std::string& p : paths) {
       MsgArea& area = use_area(p);
-      counted += JamMsgAreaOpen(area) + area.lastread_msg;
-      JamMsgAreaClose();
+      counted += msgdo[BASE_JAM].AreaScan(area) + area.lastread_msg;
     }
     benchmark::DoNotOptimize(counted);
     total += cpu_seconds() - t0;

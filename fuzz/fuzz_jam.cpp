@@ -1,4 +1,5 @@
-// Fuzzes the JAM base with arbitrary base files: open the base, read every
+// Fuzzes the JAM base with arbitrary base files: count its messages without
+// opening it and by opening it (the two agree), open the base, read every
 // header and every line of text, every message through reading (readmsg),
 // then write into it: a received mark, a new message and a delete. A base
 // found damaged is never written; a write leaves every text already stored
@@ -75,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JamSetLockWait(0);
   }
   MsgArea& area = CurArea();
+  MsgArea scanned = area;
+  const uint32_t counted = JamMsgAreaScan(scanned);
   const uint32_t n = JamMsgAreaOpen(area);
   if (n > 0 && (area.curr_msg > n || area.lastread_msg > n)) abort();
+  // Counting without opening finds what opening finds.
+  if (counted != n || scanned.curr_msg != area.curr_msg || scanned.lastread_msg != area.lastread_msg) abort();
   for (uint32_t i = 0; i <= n + 1; ++i) {
     MessagePtr m = JamMsgReadHeader(i, RD_WITH_TEXT);
     if (!m) continue;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <tuple>
 
@@ -33,6 +34,96 @@ constexpr size_t kInfoUsed = 24;
 int lock_wait_ms = 3000;
 std::string error_text;
 
+// What tells that another program changed a file since it was read.
+struct FileStamp {
+  off_t size = -1;
+  ino_t inode = 0;
+  timespec mtime{};
+
+  bool operator==(const FileStamp& o) const {
+    return size == o.size && inode == o.inode && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+
+FileStamp stamp_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return FileStamp{.size = st.st_size, .inode = st.st_ino, .mtime = st.st_mtim};
+}
+
+// File times tick coarsely (a few milliseconds here, seconds elsewhere): a
+// file changed this shortly before it was read may change again without its
+// stamp showing it.
+constexpr time_t kStampSettleSeconds = 2;
+
+bool changed_lately(const FileStamp& s) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - s.mtime.tv_sec <= kStampSettleSeconds;
+}
+
+// A piece of a file read in one go, so that reading a base from front to
+// back (or back to front) costs a read per window, not one per record.
+class ReadWindow {
+ public:
+  // `len` bytes at `offset`, fewer where the file ends. `reuse` false reads
+  // them afresh, as a change under the lock must.
+  std::string_view get(int fd, off_t offset, size_t len, bool reuse) {
+    if (!reuse || !holds(offset, len)) fill(fd, offset, len);
+    const size_t skip = static_cast<size_t>(offset - at_);
+    if (skip >= data_.size()) return {};
+    return std::string_view(data_).substr(skip, len);
+  }
+  // Forgets the window when its file changed since it was read, or may
+  // have.
+  void check(int fd) {
+    if (filled_ && (unsettled_ || !(stamp_of(fd) == stamp_))) drop();
+  }
+  void drop() {
+    data_.clear();
+    filled_ = false;
+  }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+
+  // A window that ended short ends at the end of the file, so it holds
+  // whatever of the file lies inside it.
+  bool holds(off_t offset, size_t len) const {
+    if (!filled_ || offset < at_) return false;
+    const auto end = static_cast<uint64_t>(offset - at_) + len;
+    return end <= data_.size() || (short_ && static_cast<uint64_t>(offset - at_) <= data_.size());
+  }
+  void fill(int fd, off_t offset, size_t len) {
+    size_t size = std::max(len, kBlock);
+    // Reading backwards, the window ends at the record.
+    off_t start = offset;
+    if (filled_ && offset < at_) start = std::max<off_t>(0, offset + static_cast<off_t>(len) - static_cast<off_t>(size));
+    stamp_ = stamp_of(fd);
+    unsettled_ = changed_lately(stamp_);
+    // No more than the file holds: a damaged length claims no memory.
+    const auto room = static_cast<uint64_t>(std::max<off_t>(stamp_.size - start, 0));
+    const bool to_end = size >= room;
+    size = static_cast<size_t>(std::min<uint64_t>(size, room));
+    data_.resize(size);
+    const size_t least = std::min(static_cast<size_t>(offset - start) + len, size);
+    data_.resize(read_at_least(fd, data_.data(), size, least, start));
+    at_ = start;
+    short_ = to_end || data_.size() < size;
+    filled_ = true;
+  }
+
+  std::string data_;
+  off_t at_ = 0;
+  bool filled_ = false;
+  bool short_ = false;
+  bool unsettled_ = false;
+  FileStamp stamp_;
+};
+
+// Reads trust the windows this long before they look for changes.
+constexpr std::chrono::milliseconds kTrustWindows{200};
+
 struct Base {
   std::string path;  // without extension
   bool open = false;
@@ -43,8 +134,32 @@ struct Base {
   std::vector<uint32_t> numbers;  // otherwise these, ascending
   UniqueFd jhr, jdx, jdt;
   bool jdt_writable = false;  // reading opens the text file read-only
+  ReadWindow jhr_window, jdx_window, jdt_window;
+  bool changing = false;  // the lock is held: every read goes to the files
+  std::chrono::steady_clock::time_point trusted_until;
 };
 Base base;
+
+std::string_view read_window(ReadWindow& w, const UniqueFd& fd, off_t offset, size_t len) {
+  return w.get(fd.get(), offset, len, !base.changing);
+}
+
+void drop_windows() {
+  base.jhr_window.drop();
+  base.jdx_window.drop();
+  base.jdt_window.drop();
+}
+
+// Another program may have changed the files since the windows were read;
+// a burst of reads (a list, a search) trusts them for a moment.
+void check_windows() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < base.trusted_until) return;
+  if (base.jhr.valid()) base.jhr_window.check(base.jhr.get());
+  if (base.jdx.valid()) base.jdx_window.check(base.jdx.get());
+  if (base.jdt.valid()) base.jdt_window.check(base.jdt.get());
+  base.trusted_until = now + kTrustWindows;
+}
 
 struct TextReader {
   bool active = false;
@@ -110,43 +225,51 @@ struct Info {
   uint32_t first = 1;
 };
 
+std::optional<Info> info_of(const uint8_t (&b)[kInfoUsed]) {
+  if (std::memcmp(b, kSignature, 4) != 0) return std::nullopt;
+  return Info{.active = get32(b + kInfoActive), .first = get32(b + kInfoFirst)};
+}
+
 std::optional<Info> read_info() {
   uint8_t b[kInfoUsed];
-  if (read_at(base.jhr.get(), b, sizeof b, 0) != sizeof b || std::memcmp(b, kSignature, 4) != 0) return std::nullopt;
-  return Info{.active = get32(b + kInfoActive), .first = get32(b + kInfoFirst)};
+  if (read_at(base.jhr.get(), b, sizeof b, 0) != sizeof b) return std::nullopt;
+  return info_of(b);
+}
+
+// Opens a file only to read a little of it. Nothing blocks: a named pipe
+// opens at once, and reading one (or a directory) fails; the readers stop
+// after a bounded amount, should it be an endless device.
+int open_to_read(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
+// The header block of a base that is not open.
+std::optional<Info> read_info_of(const std::string& path) {
+  UniqueFd fd(open_to_read(path + ".jhr"));
+  uint8_t b[kInfoUsed];
+  if (!fd.valid() || read_at_least(fd.get(), b, sizeof b, sizeof b, 0) != sizeof b) return std::nullopt;
+  return info_of(b);
 }
 
 // The header offset of an index entry; kJamNone for a deleted or missing one.
 uint32_t index_offset(uint32_t number) {
-  if (number < base.first) return kJamNone;
-  uint8_t e[kJamIndexSize];
+  if (number < base.first || !base.jdx.valid()) return kJamNone;
   const off_t pos = static_cast<off_t>(number - base.first) * static_cast<off_t>(kJamIndexSize);
-  if (read_at(base.jdx.get(), e, sizeof e, pos) != sizeof e) return kJamNone;
-  return get32(e + 4);
+  const std::string_view e = read_window(base.jdx_window, base.jdx, pos, kJamIndexSize);
+  if (e.size() != kJamIndexSize) return kJamNone;
+  return get32(reinterpret_cast<const uint8_t*>(e.data()) + 4);
 }
 
 // The header at `offset`, with what is wrong with it.
 std::optional<JamHeader> header_at(uint32_t offset, std::string& wrong) {
-  const off_t size = file_size(base.jhr.get());
-  if (offset < kJamInfoSize || static_cast<off_t>(offset) + static_cast<off_t>(kJamHeaderSize) > size) {
+  std::string_view head = read_window(base.jhr_window, base.jhr, offset, kJamHeaderSize);
+  if (offset < kJamInfoSize || head.size() < kJamHeaderSize) {
     wrong = "an index entry points past the end of the header file";
     return std::nullopt;
   }
-  const size_t room = static_cast<size_t>(size - offset);
-  std::string buf(std::min<size_t>(room, kJamHeaderSize + 512), '\0');
-  buf.resize(read_at(base.jhr.get(), buf.data(), buf.size(), offset));
-  if (buf.size() >= kJamHeaderSize) {
-    const uint32_t sub = get32(reinterpret_cast<const uint8_t*>(buf.data()) + 8);
-    const size_t want = kJamHeaderSize + std::min(sub, kMaxSubfieldBytes);
-    if (want > buf.size() && room > buf.size()) {
-      const size_t had = buf.size();
-      buf.resize(std::min(want, room));
-      buf.resize(had + read_at(base.jhr.get(), buf.data() + had, buf.size() - had, offset + had));
-    }
-  }
+  const uint32_t sub = get32(reinterpret_cast<const uint8_t*>(head.data()) + 8);
+  head = read_window(base.jhr_window, base.jhr, offset, kJamHeaderSize + std::min(sub, kMaxSubfieldBytes));
   JamHeader h;
-  wrong = jam_parse_header(buf, h);
-  if (buf.size() < kJamHeaderSize || std::memcmp(buf.data(), kSignature, 4) != 0) return std::nullopt;
+  wrong = jam_parse_header(head, h);
+  if (head.size() < kJamHeaderSize || std::memcmp(head.data(), kSignature, 4) != 0) return std::nullopt;
   return h;
 }
 
@@ -239,8 +362,9 @@ void fill_record(MessageRecord& msg, const JamHeader& h, int mode) {
   }
 }
 
-// The stored text; `wrong` says what is damaged when it is not whole.
-std::string read_body(const JamHeader& h, std::string& wrong) {
+// The stored text, valid until the next read; `wrong` says what is damaged
+// when it is not whole.
+std::string_view read_body(const JamHeader& h, std::string& wrong) {
   if (!base.jdt.valid()) {
     int fd = open_regular(file_of(".jdt"), O_RDONLY);
     if (fd < 0) {
@@ -252,16 +376,16 @@ std::string read_body(const JamHeader& h, std::string& wrong) {
     }
     base.jdt.reset(fd);
     base.jdt_writable = false;
+    base.jdt_window.drop();
   }
-  const off_t size = file_size(base.jdt.get());
-  const off_t end = static_cast<off_t>(h.text_offset) + h.text_length;
-  if (end > size) {
+  const std::string_view body = read_window(base.jdt_window, base.jdt, h.text_offset, h.text_length);
+  // An empty text says nothing of its offset; the file's size does.
+  const bool past_end = h.text_length == 0 ? static_cast<off_t>(h.text_offset) > file_size(base.jdt.get())
+                                           : body.size() < h.text_length;
+  if (past_end) {
     wrong = "the text runs past the end of the text file";
     note_damage(wrong, file_of(".jdt"));
   }
-  if (static_cast<off_t>(h.text_offset) >= size) return {};
-  std::string body(static_cast<size_t>(std::min(end, size) - h.text_offset), '\0');
-  body.resize(read_at(base.jdt.get(), body.data(), body.size(), h.text_offset));
   return body;
 }
 
@@ -280,7 +404,11 @@ bool lock_base() {
   fl.l_start = 0;
   fl.l_len = 1;
   for (int waited = 0;; waited += kLockStepMs) {
-    if (::fcntl(base.jhr.get(), F_SETLK, &fl) == 0) return true;
+    if (::fcntl(base.jhr.get(), F_SETLK, &fl) == 0) {
+      base.changing = true;
+      drop_windows();
+      return true;
+    }
     if (errno != EACCES && errno != EAGAIN) break;
     if (waited >= lock_wait_ms) {
       error_text = "the JAM base " + base.path + " stays locked by another program; nothing was written";
@@ -299,6 +427,9 @@ void unlock_base() {
   fl.l_start = 0;
   fl.l_len = 1;
   ::fcntl(base.jhr.get(), F_SETLK, &fl);
+  // What was read before and during the change is not what the files hold.
+  base.changing = false;
+  drop_windows();
 }
 
 int open_rw_or_ro(const std::string& path, bool& writable) {
@@ -730,6 +861,7 @@ void close_message() {
 
 void close_base() {
   close_message();
+  drop_windows();
   base.jhr.reset();
   base.jdx.reset();
   base.jdt.reset();
@@ -742,34 +874,79 @@ void close_base() {
 
 std::string lastread_user() { return string_vars.username.value_or(""); }
 
+// Position of the highest message numbered at most `number` among `count`
+// numbered from `first` on (1 when none is).
+uint32_t contiguous_position(uint32_t first, uint32_t count, uint32_t number) {
+  if (count == 0 || number < first) return 1;
+  return std::min(number - first + 1, count);
+}
+
 // Position of the highest live message numbered at most `number` (1 when
 // none is).
 uint32_t position_at_most(uint32_t number) {
   if (base.count == 0) return 1;
-  if (base.contiguous) {
-    if (number < base.first) return 1;
-    return std::min(number - base.first + 1, base.count);
-  }
+  if (base.contiguous) return contiguous_position(base.first, base.count, number);
   auto it = std::upper_bound(base.numbers.begin(), base.numbers.end(), number);
   return it == base.numbers.begin() ? 1 : static_cast<uint32_t>(it - base.numbers.begin());
 }
 
-void read_lastread(MsgArea& area) {
-  UniqueFd fd(open_regular(file_of(".jlr"), O_RDONLY));
-  if (!fd.valid()) return;
+constexpr off_t kMaxLastReadBytes = off_t{16} << 20;
+
+struct LastRead {
+  uint32_t last = 0, highest = 0;
+};
+
+// The user's record in a last-read file.
+std::optional<LastRead> find_lastread(const std::string& path) {
+  UniqueFd fd(open_to_read(path));
+  if (!fd.valid()) return std::nullopt;
   const uint32_t crc = jam_crc(lastread_user());
-  uint8_t rec[kJamLastReadSize * 64];
-  for (off_t pos = 0;;) {
-    const size_t got = read_at(fd.get(), rec, sizeof rec, pos);
-    for (size_t i = 0; i + kJamLastReadSize <= got; i += kJamLastReadSize) {
-      if (get32(rec + i) != crc) continue;
-      area.curr_msg = position_at_most(get32(rec + i + 8));
-      area.lastread_msg = position_at_most(get32(rec + i + 12));
-      return;
+  uint8_t rec[kJamLastReadSize * 256];
+  for (off_t pos = 0; pos < kMaxLastReadBytes;) {
+    const size_t got = read_at_least(fd.get(), rec, sizeof rec, kJamLastReadSize, pos);
+    const size_t whole = got - got % kJamLastReadSize;
+    for (size_t i = 0; i < whole; i += kJamLastReadSize) {
+      if (get32(rec + i) == crc) return LastRead{get32(rec + i + 8), get32(rec + i + 12)};
     }
-    if (got < sizeof rec) return;
-    pos += static_cast<off_t>(got);
+    if (whole == 0) break;
+    pos += static_cast<off_t>(whole);
   }
+  return std::nullopt;
+}
+
+void read_lastread(MsgArea& area) {
+  if (auto lr = find_lastread(file_of(".jlr"))) {
+    area.curr_msg = position_at_most(lr->last);
+    area.lastread_msg = position_at_most(lr->highest);
+  }
+}
+
+// The counts of a base whose indexed messages are all live, from the size
+// of the index, the header block and the last-read record alone; nullopt
+// when the base is not such (or cannot be read so), and must be opened to
+// be counted.
+std::optional<uint32_t> quick_count(const std::string& path, MsgArea& area) {
+  struct stat st {};
+  if (::stat((path + ".jdx").c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size % static_cast<off_t>(kJamIndexSize) != 0) {
+    return std::nullopt;
+  }
+  // The header block holds the number of the first message (the last-read
+  // record holds numbers, not positions) and the active count, which says
+  // whether deleted messages are among the indexed ones.
+  const auto info = read_info_of(path);
+  if (!info) return std::nullopt;
+  const uint32_t first = info->first != 0 ? info->first : 1;
+  const auto entries = static_cast<uint32_t>(
+      std::min<off_t>(st.st_size / static_cast<off_t>(kJamIndexSize), UINT32_MAX - first));
+  if (info->active != entries) return std::nullopt;
+  if (entries == 0) return 0;
+  area.count_at_open = entries;
+  if (auto lr = find_lastread(path + ".jlr")) {
+    area.curr_msg = contiguous_position(first, entries, lr->last);
+    area.lastread_msg = contiguous_position(first, entries, lr->highest);
+  }
+  return entries;
 }
 
 }  // namespace
@@ -778,6 +955,7 @@ MessagePtr JamMsgReadHeader(uint32_t msgn, int mode) {
   close_message();
   const uint32_t number = JamMsgnToUid(msgn);
   if (number == 0 || !base.jhr.valid()) return nullptr;
+  check_windows();
   auto msg = std::make_unique<MessageRecord>();
   msg->msgnum = number;
   auto at = locate(number, true);
@@ -794,10 +972,16 @@ MessagePtr JamMsgReadHeader(uint32_t msgn, int mode) {
   msg->msgnum = number;
   if (mode == RD_WITH_TEXT) {
     std::string wrong = at->wrong;
-    std::string body = read_body(at->h, wrong);
+    std::string_view body = read_body(at->h, wrong);
     // What is damaged is said after what could be read.
-    if (!wrong.empty()) body += (body.empty() || body.back() == '\r' ? "" : "\r") + ("*** Damaged message: " + wrong + " ***\r");
-    normalize_append(reader.data, jam_text_with_control_lines(at->h, body));
+    std::string with_note;
+    if (!wrong.empty()) {
+      with_note = std::string(body) + (body.empty() || body.back() == '\r' ? "" : "\r") +
+                  ("*** Damaged message: " + wrong + " ***\r");
+      body = with_note;
+    }
+    reader.data = jam_text_with_control_lines(at->h, body);
+    normalize(reader.data);
     reader.active = true;
   }
   return msg;
@@ -921,6 +1105,18 @@ uint32_t JamMsgAreaOpen(MsgArea& area) {
   area.count_at_open = base.count;
   read_lastread(area);
   return base.count;
+}
+
+uint32_t JamMsgAreaScan(MsgArea& area) {
+  area.lowest = area.count_at_open = area.curr_msg = area.lastread_msg = 1;
+  area.status = 0;
+  if (area.path && !area.path->empty()) {
+    if (auto n = quick_count(*area.path, area)) return *n;
+  }
+  const uint32_t n = JamMsgAreaOpen(area);
+  close_base();
+  area.status = 0;
+  return n;
 }
 
 int JamMsgAreaClose() {

@@ -141,6 +141,7 @@ int JamMsgWriteText(std::optional<std::string_view> text);
 int JamMsgDelete(uint32_t msgnum);
 int JamAreaSetLast(MsgArea& area);
 uint32_t JamMsgAreaOpen(MsgArea& area);
+uint32_t JamMsgAreaScan(MsgArea& area);
 int JamMsgAreaClose();
 int JamMsgClose();
 uint32_t JamUidToMsgn(uint32_t msgnum);

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <tuple>
+#include <vector>
 
 #include "msgbase/jam.h"
 #include "msgbase/jam_check.h"
@@ -429,8 +432,8 @@ TEST_F(JamTest, AFailedWriteLeavesTheBaseAsItWas) {
 
 std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
-std::string info_block(uint32_t active) {
-  std::string b = std::string("JAM\0", 4) + le32(0) + le32(0) + le32(active) + le32(0xFFFFFFFF) + le32(1);
+std::string info_block(uint32_t active, uint32_t first = 1) {
+  std::string b = std::string("JAM\0", 4) + le32(0) + le32(0) + le32(active) + le32(0xFFFFFFFF) + le32(first);
   b.resize(1024, '\0');
   return b;
 }
@@ -458,6 +461,8 @@ TEST_F(JamTest, DamagedFilesShowWhatCanBeReadAndRefuseWrites) {
        le32(0) + le32(1024), "Hello", 1, "Hello", "subfield"},
       {"text past end", info_block(1) + header(1, good_sub, 0, 50, static_cast<uint32_t>(good_sub.size())),
        le32(0) + le32(1024), "Hel", 1, "Hel", "text"},
+      {"text length beyond any file", info_block(1) + header(1, good_sub, 0, 0xFFFFFFF0, static_cast<uint32_t>(good_sub.size())),
+       le32(0) + le32(1024), "Hello", 1, "Hello", "text"},
       {"index past end", info_block(2) + good, le32(0) + le32(1024) + le32(0) + le32(99999), "Hello", 2, "Hello", "index"},
       {"header signature", info_block(1) + "XAM" + good.substr(3), le32(0) + le32(1024), "Hello", 1, "***", "signature"},
       {"block signature", "JUNK" + info_block(1).substr(4) + good, le32(0) + le32(1024), "Hello", 1, "Hello", "signature"},
@@ -483,6 +488,120 @@ TEST_F(JamTest, DamagedFilesShowWhatCanBeReadAndRefuseWrites) {
     EXPECT_EQ(read_file(path + ".jdx"), c.jdx);
     CurBase().AreaClose();
   }
+}
+
+// ---- counting without opening ----
+
+// A base of `n` messages numbered from `first`, with the ones in `gone`
+// deleted (`in_index`: their index entries are cleared too) and the header
+// block claiming `active`; last-read records for `lastread` (user name,
+// last read, highest read).
+struct CountCase {
+  const char* name;
+  uint32_t first, n;
+  std::vector<uint32_t> gone;
+  bool in_index;
+  int active_delta;  // added to the true number of live messages
+  std::vector<std::tuple<std::string, uint32_t, uint32_t>> lastread;
+};
+
+void write_count_base(const std::string& path, const CountCase& c) {
+  const std::string sub = subfield(2, "Sender") + subfield(6, "Subject");
+  std::string jhr, jdx;
+  uint32_t live = 0;
+  for (uint32_t i = 0; i < c.n; ++i) {
+    const uint32_t number = c.first + i;
+    const bool gone = std::find(c.gone.begin(), c.gone.end(), number) != c.gone.end();
+    std::string h = header(number, sub, 0, 2, static_cast<uint32_t>(sub.size()));
+    if (gone) h.replace(52, 4, le32(0x80000000));
+    const uint32_t offset = static_cast<uint32_t>(1024 + jhr.size());
+    jdx += gone && c.in_index ? le32(0xFFFFFFFF) + le32(0xFFFFFFFF) : le32(0) + le32(offset);
+    jhr += h;
+    live += gone ? 0 : 1;
+  }
+  write_file(path + ".jhr", info_block(static_cast<uint32_t>(static_cast<int>(live) + c.active_delta), c.first) + jhr);
+  write_file(path + ".jdx", jdx);
+  write_file(path + ".jdt", "x\r");
+  std::string jlr;
+  for (const auto& [name, last, high] : c.lastread) jlr += le32(jam_crc(name)) + le32(jam_crc(name)) + le32(last) + le32(high);
+  if (!c.lastread.empty()) write_file(path + ".jlr", jlr);
+}
+
+TEST_F(JamTest, ScanCountsAsOpeningDoes) {
+  std::vector<std::tuple<std::string, uint32_t, uint32_t>> many;
+  for (uint32_t i = 0; i < 300; ++i) many.emplace_back("User " + std::to_string(i), 1, 1);
+  many.emplace_back("Test Sysop", 7, 9);
+  const CountCase cases[] = {
+      {"all live", 1, 5, {}, true, 0, {{"Someone", 1, 1}, {"Test Sysop", 3, 4}}},
+      {"numbered from 100", 100, 3, {}, true, 0, {{"Test Sysop", 101, 102}}},
+      {"read past the end", 1, 3, {}, true, 0, {{"Test Sysop", 9, 12}}},
+      {"no last-read file", 1, 4, {}, true, 0, {}},
+      {"other users only", 1, 4, {}, true, 0, {{"Someone", 3, 3}}},
+      {"record far into the file", 1, 10, {}, true, 0, many},
+      {"deleted, index cleared", 1, 6, {2, 4}, true, 0, {{"Test Sysop", 4, 5}}},
+      {"deleted, index kept", 1, 6, {3}, false, 0, {{"Test Sysop", 3, 6}}},
+      {"count too high", 1, 4, {}, true, 2, {{"Test Sysop", 2, 2}}},
+      {"count too low", 1, 4, {}, true, -1, {{"Test Sysop", 2, 3}}},
+      {"empty", 1, 0, {}, true, 0, {{"Test Sysop", 2, 3}}},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.file(std::string("c") + std::to_string(&c - cases));
+    write_count_base(path, c);
+    jam_area(path, AREA_ECHOMAIL);
+    MsgArea& a = CurArea();
+    a.status = 1;
+    const uint32_t scanned = CurBase().AreaScan(a);
+    EXPECT_EQ(a.status, 0);
+    const MsgArea after_scan = a;
+    EXPECT_EQ(open_area(), scanned);
+    EXPECT_EQ(after_scan.count_at_open, a.count_at_open);
+    EXPECT_EQ(after_scan.curr_msg, a.curr_msg);
+    EXPECT_EQ(after_scan.lastread_msg, a.lastread_msg);
+    EXPECT_EQ(after_scan.lowest, a.lowest);
+    CurBase().AreaClose();
+  }
+  // A missing base, and one whose header block is not one.
+  jam_area(dir_.file("none"), AREA_ECHOMAIL);
+  EXPECT_EQ(CurBase().AreaScan(CurArea()), 0u);
+  const std::string junk = dir_.file("junk");
+  write_count_base(junk, {"junk", 1, 2, {}, true, 0, {}});
+  write_file(junk + ".jhr", "JUNK" + read_file(junk + ".jhr").substr(4));
+  jam_area(junk, AREA_ECHOMAIL);
+  EXPECT_EQ(CurBase().AreaScan(CurArea()), open_area());
+}
+
+// Reading trusts what it read a moment ago; past that moment it sees what
+// another program changed meanwhile: a header changed in place, one moved
+// elsewhere through the index, and a text.
+TEST_F(JamTest, ChangesByAnotherProgramAreSeenAfterAMoment) {
+  const std::string path = dir_.file("base");
+  jam_area(path, AREA_LOCAL);
+  open_area();
+  ASSERT_EQ(write_message("A", "B", "First", {"one\r"}), 1u);
+  ASSERT_EQ(write_message("C", "D", "Second", {"two\r"}), 2u);
+  ASSERT_EQ(open_area(), 2u);
+  MessagePtr m;
+  ASSERT_EQ(read_text(1, &m)[0], "one\n");
+  ASSERT_EQ(read_text(2, &m)[0], "two\n");
+
+  std::string jhr = read_file(path + ".jhr");
+  std::string moved = jhr.substr(jam_check::read(path).msgs[2].offset);
+  moved.replace(moved.find("Second"), 6, "Latest");
+  jhr.replace(jhr.find("First"), 5, "Fixed");
+  std::string jdx = read_file(path + ".jdx");
+  jdx.replace(12, 4, le32(static_cast<uint32_t>(jhr.size())));
+  write_file(path + ".jhr", jhr + moved);
+  write_file(path + ".jdx", jdx);
+  std::string jdt = read_file(path + ".jdt");
+  jdt.replace(jdt.find("one"), 3, "uno");
+  write_file(path + ".jdt", jdt);
+
+  usleep(300 * 1000);
+  EXPECT_EQ(read_text(1, &m)[0], "uno\n");
+  EXPECT_EQ(m->subject, "Fixed");
+  read_text(2, &m);
+  EXPECT_EQ(m->subject, "Latest");
 }
 
 TEST_F(JamTest, CrcAddressesAndDates) {

@@ -48,6 +48,17 @@ bool have_current_area() {
   return switch_vars.current_area >= 0 && static_cast<size_t>(switch_vars.current_area) < arealist.size();
 }
 
+// The count of a base that has no cheaper way than opening the area.
+template <uint32_t (*Open)(MsgArea&), int (*Close)()>
+uint32_t open_to_count(MsgArea& area) {
+  const uint32_t n = Open(area);
+  if (area.status) {
+    Close();
+    area.status = 0;
+  }
+  return n;
+}
+
 }  // namespace
 
 void clearmsg(MessageRecord& msg) {
@@ -91,6 +102,7 @@ const MsgBaseOps msgdo[3] = {
         .MsgnToUid = FidoMsgnToUid,
         .MsgAbandon = FidoMsgAbandon,
         .LinkReply = FidoMsgLinkReply,
+        .AreaScan = open_to_count<FidoMsgAreaOpen, FidoMsgAreaClose>,
     },
     {
         .ReadHeader = QuickMsgReadHeader,
@@ -106,6 +118,7 @@ const MsgBaseOps msgdo[3] = {
         .MsgnToUid = QuickMsgnToUid,
         .MsgAbandon = QuickMsgAbandon,
         .LinkReply = QuickMsgLinkReply,
+        .AreaScan = open_to_count<QuickMsgAreaOpen, QuickMsgAreaClose>,
     },
     {
         .ReadHeader = JamMsgReadHeader,
@@ -121,6 +134,7 @@ const MsgBaseOps msgdo[3] = {
         .MsgnToUid = JamMsgnToUid,
         .MsgAbandon = JamMsgAbandon,
         .LinkReply = JamMsgLinkReply,
+        .AreaScan = JamMsgAreaScan,
     },
 };
 

@@ -139,6 +139,10 @@ struct MsgBaseOps {
   // numbers), in the form the base keeps reply links. Result 1 when the
   // link is stored or the base keeps it by itself, 0 when it could not be.
   int (*LinkReply)(uint32_t answered, uint32_t reply);
+  // Counts an area's messages and finds its last-read position as AreaOpen
+  // does (the count is the result), and leaves the area closed. Called with
+  // no area open; a base may count without opening.
+  uint32_t (*AreaScan)(MsgArea& area);
 };
 
 // Results of WriteHeader, WriteText and MsgClose while writing.

@@ -50,8 +50,7 @@ void scan_all(bool on_status_line) {
     show_progress(a, on_status_line);
     if (escape_pressed()) break;
     use_area_identity(a);
-    a.msg_count = BaseOf(a).AreaOpen(a);
-    if (a.status) BaseOf(a).AreaClose();
+    a.msg_count = BaseOf(a).AreaScan(a);
   }
   restore_identity(before);
 }
