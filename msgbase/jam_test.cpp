@@ -506,12 +506,12 @@ struct CountCase {
 };
 
 void write_count_base(const std::string& path, const CountCase& c) {
-  const std::string sub = subfield(2, "Sender") + subfield(6, "Subject");
   std::string jhr, jdx;
   uint32_t live = 0;
   for (uint32_t i = 0; i < c.n; ++i) {
     const uint32_t number = c.first + i;
     const bool gone = std::find(c.gone.begin(), c.gone.end(), number) != c.gone.end();
+    const std::string sub = subfield(2, "Sender") + subfield(6, "Subject " + std::to_string(number));
     std::string h = header(number, sub, 0, 2, static_cast<uint32_t>(sub.size()));
     if (gone) h.replace(52, 4, le32(0x80000000));
     const uint32_t offset = static_cast<uint32_t>(1024 + jhr.size());
@@ -569,6 +569,27 @@ TEST_F(JamTest, ScanCountsAsOpeningDoes) {
   write_file(junk + ".jhr", "JUNK" + read_file(junk + ".jhr").substr(4));
   jam_area(junk, AREA_ECHOMAIL);
   EXPECT_EQ(CurBase().AreaScan(CurArea()), open_area());
+}
+
+// Headers come right whichever way a base larger than what is read at once
+// is walked.
+TEST_F(JamTest, ABigBaseReadsTheSameForwardsBackwardsAndAtRandom) {
+  const std::string path = dir_.file("big");
+  constexpr uint32_t kCount = 3000;
+  write_count_base(path, {"big", 1, kCount, {}, true, 0, {}});
+  jam_area(path, AREA_ECHOMAIL);
+  ASSERT_EQ(open_area(), kCount);
+  auto subject_of = [](uint32_t n) {
+    MessagePtr m = CurBase().ReadHeader(n, RD_HEADER_ONLY);
+    return m ? m->subject.value_or("") : "<none>";
+  };
+  for (uint32_t n = kCount; n >= 1; --n) ASSERT_EQ(subject_of(n), "Subject " + std::to_string(n));
+  for (uint32_t n = 1; n <= kCount; n += 97) ASSERT_EQ(subject_of(n), "Subject " + std::to_string(n));
+  for (uint32_t n = 7; n < 60000; n += 1237) {
+    const uint32_t at = n % kCount + 1;
+    ASSERT_EQ(subject_of(at), "Subject " + std::to_string(at));
+  }
+  EXPECT_TRUE(AreaOpenError().empty()) << AreaOpenError();
 }
 
 // Reading trusts what it read a moment ago; past that moment it sees what
