@@ -12,7 +12,6 @@
 #include "compose/save.h"
 #include "config/area.h"
 #include "config/settings.h"
-#include "core/charset.h"
 #include "core/normalc.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/ask.h"
@@ -54,14 +53,19 @@ void go_home(const Home& home) {
   if (home.curr_msg != 0 && home.curr_msg <= CurArea().msg_count) CurArea().curr_msg = home.curr_msg;
 }
 
-// The current message taken from the reader, read again from the base as
-// it is stored: the screen may show it rotated, and another area must get
-// the text itself.
-MessagePtr take_current_message() {
+// The current message taken from the reader, read again from the base: the
+// screen may show it rotated, and another area must get the text itself. A
+// message moved or copied is taken as its stored bytes, so that none the
+// message's set does not define is lost on the way; one sent on gets the
+// user's text beside it and is taken in UTF-8.
+enum class Take { stored, utf8 };
+
+MessagePtr take_current_message(Take form) {
   message = KillMsg(std::move(message));
   const int shown = rot13;
   rot13 = 0;
-  MessagePtr msg = readmsg(CurArea().curr_msg);
+  const uint32_t n = CurArea().curr_msg;
+  MessagePtr msg = form == Take::stored ? readmsg_stored(n) : readmsg(n);
   rot13 = shown;
   return msg;
 }
@@ -121,17 +125,16 @@ void prepare_forward(MessageRecord& msg, const Home& home, time_t now) {
 }
 
 // The stored copy as the base finds it on disk now: there under its number,
-// with the names and subject written (the base gives their bytes, the record
-// holds them decoded from its set), and a text that reads to its end.
+// with the names and subject written (the base gives their bytes, which the
+// record holds too), and a text that reads to its end.
 bool copy_reads_back(const MessageRecord& msg) {
   MsgArea& area = CurArea();
   const MsgBaseOps& base = CurBase();
   area.msg_count = base.AreaOpen(area);
   const uint32_t n = base.UidToMsgn(msg.msgnum);
   MessagePtr back = n != 0 ? base.ReadHeader(n, RD_WITH_TEXT) : nullptr;
-  const auto written = [&msg](const std::optional<std::string>& bytes, const std::optional<std::string>& field) {
-    const std::string stored = bytes.value_or("");
-    return (msg.charset.empty() ? stored : DecodeText(stored, msg.charset)) == field.value_or("");
+  const auto written = [](const std::optional<std::string>& bytes, const std::optional<std::string>& field) {
+    return bytes.value_or("") == field.value_or("");
   };
   bool same = back && written(back->from_name, msg.from_name) && written(back->to_name, msg.to_name) &&
               written(back->subject, msg.subject);
@@ -149,7 +152,7 @@ bool copy_reads_back(const MessageRecord& msg) {
 bool store_copy(MessagePtr msg, int target, const Home& home, bool check) {
   if (!enter_target(target, home)) return false;
   prepare_copy(*msg);
-  const bool stored = writemsg(*msg) == 1 && (!check || copy_reads_back(*msg));
+  const bool stored = writemsg_stored(*msg) == 1 && (!check || copy_reads_back(*msg));
   msg.reset();
   go_home(home);
   return stored;
@@ -168,7 +171,7 @@ void send_on(int kind, std::string_view title) {
   const Home home = here();
   const int target = selectarea(title);
   if (tumekerr) return;
-  MessagePtr msg = take_current_message();
+  MessagePtr msg = take_current_message(Take::utf8);
   if (!msg) return;
   MessagePtr original = duplicatemsg(*msg);
   if (!enter_target(target, home)) return;
@@ -209,7 +212,7 @@ void move_msg() {
   const Home home = here();
   const int target = selectarea("Move To Area");
   if (tumekerr) return;
-  MessagePtr msg = take_current_message();
+  MessagePtr msg = take_current_message(Take::stored);
   if (!msg) return;
   const uint32_t original = msg->msgnum;
   if (!store_copy(std::move(msg), target, home, true)) {
@@ -225,7 +228,7 @@ void copy_msg() {
   const Home home = here();
   const int target = selectarea("Copy To Area");
   if (tumekerr) return;
-  MessagePtr msg = take_current_message();
+  MessagePtr msg = take_current_message(Take::stored);
   if (msg) store_copy(std::move(msg), target, home, false);
 }
 

@@ -10,6 +10,7 @@
 #include "compose/attrib_window.h"
 #include "compose/compose_test_support.h"
 #include "core/date.h"
+#include "msgbase/jam_check.h"
 #include "msgbase/quick.h"
 #include "msgtext/readmail.h"
 #include "msgtext/template.h"
@@ -189,6 +190,109 @@ TEST_F(Maintenance, MoveOfAMessageWithNamesInCp866) {
   const Stored copy = stored(kEcho2, numbers(kEcho2)[0]);
   EXPECT_EQ(copy.from, "\x8F\xF1\xE2\xE0");
   EXPECT_EQ(copy.subject, "\x92\xA5\xAC\xA0");
+}
+
+// Messages with bytes their set does not define: moved or copied, every
+// base gets the names, subject, text and the line that names the set as
+// they were stored, byte for byte; only the writer's own lines are new.
+class MovingStoredBytes : public Maintenance {
+ protected:
+  void SetUp() override {
+    Maintenance::SetUp();
+    fs::create_directories(root_ / "jam");
+    MsgArea jam;
+    jam.tag = "JAMECHO";
+    jam.description = "JAMECHO";
+    jam.path = (root_ / "jam" / "base").string();
+    jam.base_kind = BASE_JAM;
+    jam.area_flags = AREA_ECHOMAIL;
+    jam.addr = arealist[0].addr;
+    arealist.push_back(jam);
+    switch_vars.area_count = static_cast<int32_t>(arealist.size());
+  }
+};
+
+TEST_F(MovingStoredBytes, UndefinedBytesSurviveInEveryBase) {
+  constexpr int kJam = 5;
+  const struct {
+    const char* what;
+    std::string from, subject, chrs, body;
+  } kMessages[] = {
+      {"broken UTF-8", "J\xC3\xBCrgen", "Gr\xC3\xBC\xC3" "e \xFF", "\x01" "CHRS: UTF-8 4\r",
+       "Broken \xC3( and \xFF.\rCut \xE2\x82\rWhole \xE2\x82\xAC.\r"},
+      {"CP1252 gaps", "Ren\xE9 \x81", "Price \x80 5 \x8D", "\x01" "CHRS: cp1252 2\r",
+       "Undefined \x81\x8D\x8F\x90\x9D here.\rEuro \x80.\r"},
+  };
+  const std::string trailer = "\r--- Tumek/UNX 4.00\r * Origin: Test origin (2:250/100)\r";
+  for (const auto& m : kMessages) {
+    SCOPED_TRACE(m.what);
+    const std::string tossed = m.chrs + "\x01MSGID: 2:201/330 12345678\r" + m.body + "\r--- Tosser\r" +
+                               " * Origin: Far away (2:201/330)\rSEEN-BY: 201/330 250/100\r\x01PATH: 201/330\r";
+    const std::string ours = m.chrs + "\x01MSGID: 2:250/100 ########\r" + m.body + trailer;
+
+    // Moved to another Fido area.
+    fs::remove_all(area_dir(kEcho2));
+    fs::create_directories(area_dir(kEcho2));
+    put(kEcho1, 2, fido_message(m.from, "All", m.subject, tossed));
+    read(kEcho1, 1);
+    Type(kDown + "\r");
+    move_msg();
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+    EXPECT_EQ(numbers(kEcho1), std::vector<unsigned>{});
+    ASSERT_EQ(numbers(kEcho2).size(), 1u);
+    const Stored fido = stored(kEcho2, numbers(kEcho2)[0]);
+    EXPECT_EQ(fido.from, m.from);
+    EXPECT_EQ(fido.subject, m.subject);
+    EXPECT_EQ(masked(fido.text), ours);
+
+    // Moved to a Hudson board.
+    for (const char* name : {"msgidx.bbs", "msghdr.bbs", "msgtxt.bbs", "msgtoidx.bbs"}) write_file(hudson_ + "/" + name, "");
+    write_file(hudson_ + "/msginfo.bbs", std::string(kHudsonInfoSize, '\0'));
+    put(kEcho1, 2, fido_message(m.from, "All", m.subject, tossed));
+    read(kEcho1, 1);
+    Type(kDown + kDown + "\r");
+    move_msg();
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+    EXPECT_EQ(numbers(kEcho1), std::vector<unsigned>{});
+    EXPECT_TRUE(contains(hudson("msghdr.bbs"), pascal("All", 36) + pascal(m.from, 36) + pascal(m.subject, 73)));
+    EXPECT_EQ(masked(hudson("msgtxt.bbs")), pascal(ours, kHudsonBlockSize));
+
+    // Copied into a JAM area: the set's line is a control subfield there.
+    fs::remove_all(root_ / "jam");
+    fs::create_directories(root_ / "jam");
+    put(kEcho1, 2, fido_message(m.from, "All", m.subject, tossed));
+    read(kEcho1, 1);
+    Type(kDown + kDown + kDown + "\r");
+    copy_msg();
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+    EXPECT_EQ(numbers(kEcho1), std::vector<unsigned>{2});
+    const jam_check::Base jam = jam_check::read(*arealist[kJam].path);
+    ASSERT_EQ(jam.msgs.size(), 1u);
+    const jam_check::Msg& copy = jam.msgs.begin()->second;
+    EXPECT_EQ(copy.one(2), m.from);
+    EXPECT_EQ(copy.one(6), m.subject);
+    EXPECT_EQ(copy.one(2000), m.chrs.substr(1, m.chrs.size() - 2));
+    EXPECT_EQ(copy.text, m.body + trailer);
+    fs::remove(area_dir(kEcho1) + "/2.msg");
+  }
+}
+
+TEST_F(MovingStoredBytes, TextInTheAreasSetIsStoredWithALineThatNamesIt) {
+  arealist[kEcho1].charset = "CP866";
+  const std::string body = "\x8F\xE0\xA8\xA2\xA5\xE2 \x8D\xA0\xE1\xE2\xEF.\r";
+  put(kEcho1, 2, fido_message("\x8F\xF1\xE2\xE0", "All", "Tab\there", "Tab\there.\r" + body));
+  switch_vars.expand_tabs = 1;
+  switch_vars.ShowNotes = 1;
+  read(kEcho1, 1);
+  Type(kDown + "\r");
+  move_msg();
+  EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+  ASSERT_EQ(numbers(kEcho2).size(), 1u);
+  const Stored copy = stored(kEcho2, numbers(kEcho2)[0]);
+  EXPECT_EQ(copy.from, "\x8F\xF1\xE2\xE0");
+  EXPECT_EQ(copy.subject, "Tab\there");
+  EXPECT_EQ(masked(copy.text), "\x01" "CHRS: CP866 2\r\x01MSGID: 2:250/100 ########\rTab\there.\r" + body +
+                                   "\r--- Tumek/UNX 4.00\r * Origin: Test origin (2:250/100)\r");
 }
 
 TEST_F(Maintenance, MoveWhoseCopyFailsKeepsTheOriginal) {

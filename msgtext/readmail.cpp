@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <utility>
 #include <vector>
 
 #include "config/area.h"
@@ -228,15 +229,19 @@ TextLine* fit_to_screen(TextLine* line) {
   return line;
 }
 
+// How a message is read: for the screen, or as stored for storing it
+// elsewhere (bytes left as they are, control lines kept for the writer).
+enum class ReadFor { screen, storing };
+
 // Steps of reading one line; false when the line is to be hidden.
-bool take_line(MessageRecord& msg, std::string& line, ReadState& st, bool echomail) {
+bool take_line(MessageRecord& msg, std::string& line, ReadState& st, bool echomail, ReadFor purpose) {
   if (line.empty() || line[0] == '\n' || (line.size() == 6 && stricmp(line, "Lines:") == 0)) st.header_ended = true;
   if (line[0] == kCtrl) {
     take_control_line(msg, line, st);
-    if (!show_notes()) return false;
+    if (!show_notes()) return purpose == ReadFor::storing;
   }
   if (hidden_trailer(line, st)) return false;
-  if (switch_vars.expand_tabs) expand_tabs(line);
+  if (switch_vars.expand_tabs && purpose == ReadFor::screen) expand_tabs(line);
   if (echomail && line.size() > 10 && is_origin_line(line)) take_origin_address(msg, line);
   if ((is_tear_line(line) || is_origin_line(line)) && !show_trailers() && !st.inside_sot()) return false;
   return !take_gated_line(msg, line, st);
@@ -266,22 +271,13 @@ void decode_lines(std::vector<std::string>& lines, std::string_view charset) {
   }
 }
 
-}  // namespace
-
-MessagePtr readmsg(uint32_t n) {
-  const MsgBaseOps& base = CurBase();
-  // Soft returns are dropped once the character set is known.
-  stripSoft = 0;
-  MessagePtr msg = base.ReadHeader(n, RD_WITH_TEXT);
-  if (!msg) return nullptr;
-  ReadState st;
-  TextLine* last = nullptr;
-  const bool echomail = CurArea().is(AREA_ECHOMAIL);
+// The text lines of the message whose header was just read, as the base
+// gives them. A line too long for the base's buffer comes in pieces
+// without line feed; they are joined into the stored line before it is
+// looked at, so that reflow cuts it where it would cut any long line, and a
+// hidden line (a long SEEN-BY or PATH) is hidden whole.
+std::vector<std::string> read_lines(const MsgBaseOps& base, uint32_t n) {
   std::vector<std::string> lines;
-  // A line too long for the base's buffer comes in pieces without line
-  // feed; they are joined into the stored line before it is looked at, so
-  // that reflow cuts it where it would cut any long line, and a hidden
-  // line (a long SEEN-BY or PATH) is hidden whole.
   std::optional<std::string> pending;
   for (;;) {
     std::optional<std::string> got = base.ReadText(n);
@@ -300,15 +296,48 @@ MessagePtr readmsg(uint32_t n) {
     if (!got) break;
   }
   base.MsgClose();
+  return lines;
+}
+
+}  // namespace
+
+MessagePtr readmsg(uint32_t n) {
+  const MsgBaseOps& base = CurBase();
+  // Soft returns are dropped once the character set is known.
+  stripSoft = 0;
+  MessagePtr msg = base.ReadHeader(n, RD_WITH_TEXT);
+  if (!msg) return nullptr;
+  ReadState st;
+  TextLine* last = nullptr;
+  const bool echomail = CurArea().is(AREA_ECHOMAIL);
+  std::vector<std::string> lines = read_lines(base, n);
   msg->charset = message_charset(lines);
   decode_field(msg->from_name, msg->charset);
   decode_field(msg->to_name, msg->charset);
   decode_field(msg->subject, msg->charset);
   decode_lines(lines, msg->charset);
   for (std::string& line : lines)
-    if (take_line(*msg, line, st, echomail)) last = fit_to_screen(append_line(*msg, last, std::move(line)));
+    if (take_line(*msg, line, st, echomail, ReadFor::screen))
+      last = fit_to_screen(append_line(*msg, last, std::move(line)));
   stripSoft = st.sot_seen ? 0 : 1;
   if (set_rcvd) checkrecvd(*msg, n);
+  return msg;
+}
+
+MessagePtr readmsg_stored(uint32_t n) {
+  const MsgBaseOps& base = CurBase();
+  const int strip = std::exchange(stripSoft, 0);
+  MessagePtr msg = base.ReadHeader(n, RD_WITH_TEXT);
+  std::vector<std::string> lines;
+  if (msg) lines = read_lines(base, n);
+  stripSoft = strip;
+  if (!msg) return nullptr;
+  msg->charset = message_charset(lines);
+  ReadState st;
+  TextLine* last = nullptr;
+  const bool echomail = CurArea().is(AREA_ECHOMAIL);
+  for (std::string& line : lines)
+    if (take_line(*msg, line, st, echomail, ReadFor::storing)) last = append_line(*msg, last, std::move(line));
   return msg;
 }
 

@@ -20,6 +20,14 @@ extern int set_rcvd;
 // read. The caller owns the record.
 MessagePtr readmsg(uint32_t n);
 
+// Message number n as it is stored, for storing it elsewhere
+// (writemsg_stored): names, subject and text are the base's bytes, neither
+// decoded nor fitted to the screen nor with tabs expanded, and the control
+// lines stay in the text whatever the switches show; `charset` names the
+// set the bytes are in. Nothing is marked received. Null when the header
+// cannot be read.
+MessagePtr readmsg_stored(uint32_t n);
+
 // A header read without its text (lists, header searches): its names and
 // subject into UTF-8 from the area's character set, as the text that would
 // name another set is not read. The record is then as readmsg gives it.

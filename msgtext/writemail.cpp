@@ -109,6 +109,9 @@ struct Routing {
   std::optional<std::string> to_inet, from_inet;
   uint32_t serial = 0;
   bool needs_chrs = false;  // a stored byte is not ASCII
+  // A stored message's own lines that name its set, kept as they were in
+  // place of a CHRS line of ours.
+  std::vector<std::string> charset_lines;
 };
 
 // Control lines 1 to 11, in table order.
@@ -120,7 +123,8 @@ std::vector<std::string> control_lines(MessageRecord& msg, const Routing& r) {
   const int32_t own_zone = alias.empty() ? from.zone : alias[0].zone;
   const bool is_new = (msg.flags & MSG_NEW) != 0;
   std::vector<std::string> out;
-  if (r.needs_chrs) out.push_back(ctrl("CHRS: " + ChrsValue(msg.charset)));
+  if (!r.charset_lines.empty()) out = r.charset_lines;
+  else if (r.needs_chrs) out.push_back(ctrl("CHRS: " + ChrsValue(msg.charset)));
   if (net && (to.zone != from.zone || from.zone != own_zone)) {
     out.push_back(ctrl(format("INTL %d:%d/%d %d:%d/%d", to.zone, to.net, to.node, from.zone, from.net, from.node)));
   }
@@ -286,14 +290,24 @@ void header_routing(MessageRecord& msg) {
   }
 }
 
-// Lines go out in the message's set; a line it cannot take (an origin
-// text from the configuration that is no UTF-8) goes out as it is.
-bool write_once(MessageRecord& msg) {
+// The text of a record that holds UTF-8 or one that holds stored bytes
+// already (see writemsg_stored).
+enum class TextForm { utf8, stored };
+
+// `line` in `charset`; a line it cannot take (an origin text from the
+// configuration that is no UTF-8) as it is.
+std::string encoded_line(const std::string& line, std::string_view charset) {
+  Encoded e = EncodeText(line, charset);
+  return e.ok ? std::move(e.bytes) : line;
+}
+
+// Lines go out in the message's set.
+bool write_once(MessageRecord& msg, TextForm form) {
   const MsgBaseOps& base = CurBase();
   if (base.WriteHeader(msg, WR_WITH_TEXT) != kWriteOk) return false;
   for (TextLine* l = msg.text; l; l = l->next) {
-    Encoded e = EncodeText(l->text, msg.charset);
-    if (base.WriteText(e.ok ? e.bytes : l->text) != kWriteOk) return false;
+    const bool as_is = form == TextForm::stored;
+    if (base.WriteText(as_is ? l->text : encoded_line(l->text, msg.charset)) != kWriteOk) return false;
   }
   if (base.WriteText(std::nullopt) != kWriteOk) return false;
   return base.MsgClose() != kWriteFailed;
@@ -301,9 +315,9 @@ bool write_once(MessageRecord& msg) {
 
 // Step 9, with every write checked: a failed attempt is dropped by the
 // base before the user chooses to retry or give up.
-bool store(MessageRecord& msg) {
+bool store(MessageRecord& msg, TextForm form) {
   for (;;) {
-    if (write_once(msg)) return true;
+    if (write_once(msg, form)) return true;
     CurBase().MsgAbandon();
     if (AskChoice(" Error! ", "Could not write message!", {"Retry", "Cancel"}, 1) == 1) return false;
   }
@@ -395,6 +409,22 @@ std::string storage_charset(const MessageRecord& msg) {
   for (const TextLine* l = msg.text; l; l = l->next)
     if (!EncodeText(l->text, set).ok) return "UTF-8";
   return set;
+}
+
+// A control line that names the message's set, known to us or not.
+bool names_charset(std::string_view line) {
+  const size_t colon = line.find(':');
+  if (line.empty() || line[0] != kCtrl || colon == std::string_view::npos) return false;
+  const std::string_view keyword = line.substr(1, colon - 1);
+  return stricmp(keyword, "CHRS") == 0 || stricmp(keyword, "CODEPAGE") == 0 || stricmp(keyword, "CHARSET") == 0;
+}
+
+// A stored message's lines that name its set, each ending in a line feed.
+std::vector<std::string> charset_lines(const MessageRecord& msg) {
+  std::vector<std::string> out;
+  for (const TextLine* l = msg.text; l; l = l->next)
+    if (names_charset(l->text)) out.push_back(l->text.back() == '\n' ? l->text : l->text + '\n');
+  return out;
 }
 
 bool stored_bytes_ascii(const MessageRecord& msg) {
@@ -529,18 +559,23 @@ StoredHeaderFields::~StoredHeaderFields() {
   msg_.subject = std::move(subject_);
 }
 
-int writemsg(MessageRecord& msg) {
+namespace {
+
+int write_message(MessageRecord& msg, TextForm text_form) {
+  const bool as_stored = text_form == TextForm::stored;
   Routing r;
   r.serial = msgid_serial();
+  if (as_stored) r.charset_lines = charset_lines(msg);
   StripKludges(msg);
-  msg.charset = storage_charset(msg);
+  if (!as_stored) msg.charset = storage_charset(msg);
   r.needs_chrs = !stored_bytes_ascii(msg);
   // The header holds the stored bytes while it is written; the record
-  // keeps what was stored, cut to the header's sizes, in UTF-8.
+  // keeps what was stored, cut to the header's sizes (in UTF-8 again unless
+  // it held stored bytes).
   const bool utf8 = msg.charset == "UTF-8";
   for (auto [field, limit] : {std::pair{&msg.from_name, kNameMax}, {&msg.to_name, kNameMax}, {&msg.subject, kSubjectMax}}) {
     if (!*field) continue;
-    *field = encode_lossy(**field, msg.charset);
+    if (!as_stored) *field = encode_lossy(**field, msg.charset);
     cut_to(*field, limit, utf8);
   }
   r.orig_to = msg.to_addr;
@@ -554,15 +589,20 @@ int writemsg(MessageRecord& msg) {
   StoredForm form = to_stored_line_ends(msg);
   TextLine* text_end = last_line(msg.text);
   std::vector<TextLine*> trailer = append_trailer(msg, r);
+  // Among stored bytes, the trailer is the writer's own text (the origin
+  // from the configuration), which goes out in the message's set.
+  if (as_stored)
+    for (TextLine* l : trailer) l->text = encoded_line(l->text, msg.charset);
   for (TextLine* l = text_end ? text_end->next : msg.text; l; l = l->next) {
     form.ends.push_back({l, l->text.size() - 1});
   }
   header_routing(msg);
 
-  const bool written = store(msg);
+  const bool written = store(msg, text_form);
   CurArea().area_flags |= AREA_WRITTEN;
-  for (auto* field : {&msg.from_name, &msg.to_name, &msg.subject})
-    if (*field) **field = DecodeText(**field, msg.charset);
+  if (!as_stored)
+    for (auto* field : {&msg.from_name, &msg.to_name, &msg.subject})
+      if (*field) **field = DecodeText(**field, msg.charset);
 
   to_memory_form(form);
   for (TextLine* l : gateway) remove_line(msg, l);
@@ -573,6 +613,12 @@ int writemsg(MessageRecord& msg) {
   msg.from_addr = std::move(r.orig_from);
   return written ? 1 : 0;
 }
+
+}  // namespace
+
+int writemsg(MessageRecord& msg) { return write_message(msg, TextForm::utf8); }
+
+int writemsg_stored(MessageRecord& msg) { return write_message(msg, TextForm::stored); }
 
 std::string GetOrigin() {
   std::string origin;

@@ -44,6 +44,16 @@ constexpr size_t kSubjectMax = 71;
 // when the user gave up after a write error.
 int writemsg(MessageRecord& msg);
 
+// Stores a record that holds a stored message's bytes (readmsg_stored), as
+// moving or copying it to another area does: names, subject and text go
+// out as they are, in the set the record names, so that bytes the set does
+// not define are not lost, and the message's own lines that name its set
+// (CHRS:, CODEPAGE:, CHARSET:) stand in place of the CHRS line; the other
+// control lines and the trailer are the writer's as above. The names and
+// subject stay stored bytes afterwards. 1 when written, 0 when the user
+// gave up after a write error.
+int writemsg_stored(MessageRecord& msg);
+
 // The names and subject of a header.
 struct HeaderTexts {
   std::optional<std::string> from, to, subject;
