@@ -1,5 +1,6 @@
-// readmsg over arbitrary message files: the first byte picks the switches
-// and the kind of area, the rest is stored as 1.msg in a temporary Fido
+// readmsg over arbitrary message files: the first byte picks the switches,
+// the kind of area and whether the message is read for the screen or as
+// stored (readmsg_stored), the rest is stored as 1.msg in a temporary Fido
 // area that is then opened and read.
 #include <stdlib.h>
 #include <unistd.h>
@@ -52,11 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::write_file(file, data + 1, size - 1);
   MsgArea& area = CurArea();
   area.msg_count = CurBase().AreaOpen(area);
-  MessagePtr msg = readmsg(1);
+  const bool as_stored = (data[0] & 0x80) != 0;
+  MessagePtr msg = as_stored ? readmsg_stored(1) : readmsg(1);
   if (msg) {
     // Every line of the list is linked both ways.
     for (TextLine* l = msg->text; l && l->next; l = l->next) {
       if (l->next->prev != l) abort();
+      // Read as stored, a line is a whole stored line: only the last one
+      // read may lack its line end.
+      if (as_stored && (l->text.empty() || l->text.back() != '\n')) abort();
     }
   }
   msg.reset();
