@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "core/utf8.h"
@@ -49,15 +51,28 @@ std::string Folded(std::string_view name) {
   return out;
 }
 
+// Every name and alias of the known sets, folded once, with its set.
+const std::map<std::string, const KnownSet*, std::less<>>& SetsByFoldedName() {
+  static const auto by_name = [] {
+    std::map<std::string, const KnownSet*, std::less<>> names;
+    // The first set to claim a name keeps it.
+    for (const KnownSet& set : kSets) {
+      names.emplace(Folded(set.name), &set);
+      for (const char* alias : set.aliases)
+        if (alias) names.emplace(alias, &set);
+    }
+    return names;
+  }();
+  return by_name;
+}
+
 const KnownSet* Find(std::string_view name) {
-  const std::string folded = Folded(name);
-  if (folded.empty()) return nullptr;
-  for (const KnownSet& set : kSets) {
-    if (Folded(set.name) == folded) return &set;
-    for (const char* alias : set.aliases)
-      if (alias && folded == alias) return &set;
-  }
-  return nullptr;
+  // The program's own names, as every decoded message carries them.
+  for (const KnownSet& set : kSets)
+    if (name == set.name) return &set;
+  const auto& names = SetsByFoldedName();
+  auto it = names.find(Folded(name));
+  return it == names.end() ? nullptr : it->second;
 }
 
 // The descriptors opened so far, closed at exit.
@@ -93,17 +108,19 @@ void AppendReplacement(std::string& out) { AppendUtf8(out, kReplacementChar); }
 std::string CleanUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  size_t pos = 0;
+  size_t pos = 0, valid_from = 0;
   while (pos < bytes.size()) {
+    pos += AsciiPrefix(bytes.substr(pos));
+    if (pos == bytes.size()) break;
     const size_t at = pos;
-    const auto b = static_cast<unsigned char>(bytes[at]);
     NextChar(bytes, &pos);
-    if (b >= 0x80 && pos == at + 1) {
+    if (pos == at + 1) {  // a byte from 0x80 on read alone is no UTF-8
+      out.append(bytes.substr(valid_from, at - valid_from));
       AppendReplacement(out);
-    } else {
-      out.append(bytes.substr(at, pos - at));
+      valid_from = pos;
     }
   }
+  out.append(bytes.substr(valid_from));
   return out;
 }
 
@@ -128,6 +145,97 @@ bool Convert(iconv_t cd, std::string_view in, std::string& out, OnBad on_bad) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   return true;
+}
+
+// How each byte of an eight-bit set reads, asked of iconv once per set:
+// decoding a line is then a lookup per byte instead of a conversion.
+class ByteTable {
+ public:
+  // Empty when iconv lacks the set or does not take it one byte for one
+  // character (then the text goes through iconv itself).
+  static const ByteTable* For(const KnownSet& set);
+
+  // `bytes` in UTF-8, as iconv gives them with every byte it refuses
+  // replaced by U+FFFD.
+  std::string Decode(std::string_view bytes) const;
+
+ private:
+  struct Entry {
+    uint8_t size = 0;
+    char utf8[4] = {};
+  };
+  bool Build(const char* iconv_name);
+
+  Entry entries_[256];
+  bool ascii_as_is_ = true;  // every ASCII byte stands for itself
+};
+
+bool ByteTable::Build(const char* iconv_name) {
+  iconv_t cd = Converter("UTF-8", iconv_name);
+  if (cd == iconv_t(-1)) return false;
+  for (int b = 0; b < 256; ++b) {
+    const char in[1] = {char(b)};
+    std::string out;
+    bool refused = false, cut_short = false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    Convert(cd, std::string_view(in, 1), out, [&](size_t) {
+      (errno == EILSEQ ? refused : cut_short) = true;
+      return false;
+    });
+    if (cut_short) return false;  // the first byte of a longer character
+    if (refused) {
+      out.clear();
+      AppendReplacement(out);
+    } else if (out.empty() || out.size() > 4) {
+      return false;  // a byte that is no whole character by itself
+    } else {
+      size_t pos = 0;
+      NextChar(out, &pos);
+      if (pos != out.size() || !IsValidUtf8(out)) return false;
+    }
+    Entry& e = entries_[b];
+    e.size = uint8_t(out.size());
+    std::copy(out.begin(), out.end(), e.utf8);
+    if (b < 0x80 && (out.size() != 1 || out[0] != char(b))) ascii_as_is_ = false;
+  }
+  return true;
+}
+
+const ByteTable* ByteTable::For(const KnownSet& set) {
+  static std::map<const KnownSet*, std::unique_ptr<ByteTable>> built;
+  auto it = built.find(&set);
+  if (it == built.end()) {
+    auto table = std::make_unique<ByteTable>();
+    if (set.level == 4 || !table->Build(set.iconv)) table.reset();
+    it = built.emplace(&set, std::move(table)).first;
+  }
+  return it->second.get();
+}
+
+std::string ByteTable::Decode(std::string_view bytes) const {
+  size_t size = 0;
+  for (char b : bytes) size += entries_[static_cast<unsigned char>(b)].size;
+  // Every character is stored with four bytes at once, whatever its size:
+  // one store each, with room for the last one's spare bytes.
+  std::string out(size + 3, '\0');
+  char* to = out.data();
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (ascii_as_is_ && bytes.size() - pos >= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, 8);
+      if (!(word & 0x8080808080808080u)) {
+        std::memcpy(to, &word, 8);
+        to += 8, pos += 8;
+        continue;
+      }
+    }
+    const Entry& e = entries_[static_cast<unsigned char>(bytes[pos++])];
+    std::memcpy(to, e.utf8, 4);
+    to += e.size;
+  }
+  out.resize(size);
+  return out;
 }
 
 }  // namespace
@@ -170,8 +278,11 @@ std::string ChrsValue(std::string_view charset) {
 std::string DecodeText(std::string_view bytes, std::string_view charset) {
   if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
     return std::string(bytes);
-  if (IsUtf8(charset)) return CleanUtf8(bytes);
-  iconv_t cd = Converter("UTF-8", IconvName(charset));
+  const KnownSet* set = Find(charset);
+  if (!set) set = Find(kDefaultCharset);
+  if (set->level == 4) return CleanUtf8(bytes);
+  if (const ByteTable* table = ByteTable::For(*set)) return table->Decode(bytes);
+  iconv_t cd = Converter("UTF-8", set->iconv);
   if (cd == iconv_t(-1)) return CleanUtf8(bytes);
   std::string out;
   Convert(cd, bytes, out, [&](size_t) {

@@ -1,6 +1,11 @@
 #include "core/charset.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <random>
+
+#include "core/utf8.h"
 
 namespace tumek {
 namespace {
@@ -86,6 +91,57 @@ TEST(Charset, BadBytesBecomeReplacementsAndMissingCharactersAreNamed) {
 TEST(Charset, NearestCharacterForAnotherTerminalSet) {
   EXPECT_EQ(NearestInCodeset("é", "ISO-8859-1"), "\xE9");
   EXPECT_EQ(NearestInCodeset("中", "ISO-8859-1"), "?");
+}
+
+// `bytes` converted by iconv in one go, every byte it refuses as U+FFFD:
+// what decoding an eight-bit set byte by byte from a table must give.
+std::string IconvDecode(std::string_view bytes, const char* from) {
+  iconv_t cd = iconv_open("UTF-8", from);
+  EXPECT_NE(cd, iconv_t(-1)) << from;
+  std::string out;
+  char* in = const_cast<char*>(bytes.data());
+  size_t left = bytes.size();
+  while (left > 0) {
+    char buf[256];
+    char* to = buf;
+    size_t room = sizeof buf;
+    const size_t r = iconv(cd, &in, &left, &to, &room);
+    out.append(buf, size_t(to - buf));
+    if (r == size_t(-1) && errno != E2BIG) {
+      AppendUtf8(out, kReplacementChar);
+      ++in, --left;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+TEST(Charset, EightBitSetsDecodeAsIconvDoes) {
+  const struct {
+    const char* set;
+    const char* iconv;
+  } sets[] = {
+      {"CP437", "CP437"},   {"CP850", "CP850"},   {"CP852", "CP852"},         {"CP866", "CP866"},
+      {"CP1250", "CP1250"}, {"CP1251", "CP1251"}, {"CP1252", "CP1252"},       {"KOI8-R", "KOI8-R"},
+      {"KOI8-U", "KOI8-U"}, {"LATIN-1", "ISO-8859-1"}, {"ISO-8859-2", "ISO-8859-2"},
+      {"ISO-8859-5", "ISO-8859-5"}, {"ISO-8859-15", "ISO-8859-15"}, {"ASCII", "ASCII"},
+  };
+  std::mt19937 rng(866);
+  std::uniform_int_distribution<int> byte(0, 255), length(0, 60), ascii_run(0, 20);
+  for (const auto& s : sets) {
+    std::string every_byte;
+    for (int b = 0; b < 256; ++b) every_byte += char(b);
+    EXPECT_EQ(DecodeText(every_byte, s.set), IconvDecode(every_byte, s.iconv)) << s.set;
+    for (int round = 0; round < 200; ++round) {
+      std::string bytes;
+      for (int n = length(rng); n > 0; --n) {
+        bytes += char(byte(rng));
+        if (n % 3 == 0) bytes.append(size_t(ascii_run(rng)), 'x');
+      }
+      ASSERT_EQ(DecodeText(bytes, s.set), IconvDecode(bytes, s.iconv)) << s.set << " " << testing::PrintToString(bytes);
+    }
+  }
 }
 
 }  // namespace

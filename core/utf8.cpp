@@ -8,7 +8,7 @@
 #include <wchar.h>
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
 namespace tumek {
 namespace {
@@ -71,12 +71,14 @@ int LibraryWidth(char32_t ch) {
 }
 
 // Widths of the basic plane, looked up once each: a page of text asks for
-// the same few hundred characters again and again.
+// the same few hundred characters again and again. Kept as width + 2, so
+// that 0 stands for one not looked up yet.
+int8_t basic_plane_widths[0x10000];
+
 int BasicPlaneWidth(char32_t ch) {
-  static std::vector<int8_t> known(0x10000, int8_t(-2));
-  int8_t& w = known[ch];
-  if (w == -2) w = int8_t(LibraryWidth(ch));
-  return w;
+  int8_t& w = basic_plane_widths[ch];
+  if (w == 0) w = int8_t(LibraryWidth(ch) + 2);
+  return w - 2;
 }
 
 bool Continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -87,14 +89,15 @@ bool Surrogate(char32_t ch) { return ch >= 0xD800 && ch <= 0xDFFF; }
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
 
-int CharWidth(char32_t ch) {
-  if (ch >= 0x20 && ch < 0x7F) return 1;
+namespace utf8_detail {
+
+int WidthBeyondAscii(char32_t ch) {
   if (IsControlChar(ch) || ch > kMaxChar || Surrogate(ch)) return -1;
   if (ch < 0x10000) return BasicPlaneWidth(ch);
   return LibraryWidth(ch);
 }
 
-char32_t NextChar(std::string_view text, size_t* pos) {
+char32_t NextFromLeadByte(std::string_view text, size_t* pos) {
   const size_t at = *pos;
   const auto b0 = static_cast<unsigned char>(text[at]);
   *pos = at + 1;
@@ -121,6 +124,8 @@ char32_t NextChar(std::string_view text, size_t* pos) {
   return ch;
 }
 
+}  // namespace utf8_detail
+
 size_t PrevCharStart(std::string_view text, size_t pos) {
   // A character is at most four bytes: try the longest start that reads
   // as one character ending exactly at `pos`.
@@ -132,6 +137,18 @@ size_t PrevCharStart(std::string_view text, size_t pos) {
     if (end == pos) return at;
   }
   return pos - 1;
+}
+
+size_t AsciiPrefix(std::string_view text) {
+  // Eight bytes at a step: most text is ASCII, and most lines of it wholly.
+  size_t n = 0;
+  for (; n + 8 <= text.size(); n += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + n, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80) ++n;
+  return n;
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -164,13 +181,88 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+namespace {
+
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// NextChar with the two-byte characters (Latin, Greek, Cyrillic and more)
+// read in line.
+inline char32_t ReadChar(std::string_view text, size_t& pos) {
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < text.size()) {
+    const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+    if (Continuation(b1)) {
+      pos += 2;
+      return (char32_t(b0 & 0x1F) << 6) | (b1 & 0x3F);
+    }
+  }
+  return NextChar(text, &pos);
+}
+
+// CharWidth, looking up most of the basic plane directly.
+inline int WidthOf(char32_t ch) {
+  if (ch >= 0x80 && ch < 0xD800) return BasicPlaneWidth(ch);
+  return CharWidth(ch);
+}
+
+// The columns the character at `at` starts a screen character with: 1 for
+// one that cannot be shown (it is shown as U+FFFD) and for a mark with
+// nothing before it (shown on a blank); 0 for a mark, which joins the one
+// before.
+int ColumnsOf(char32_t ch, size_t at) {
+  if (IsControlChar(ch)) return 1;
+  int w = WidthOf(ch);
+  if (w < 0) return 1;
+  if (w == 0) return at == 0 ? 1 : 0;
+  return w;
+}
+
+// Walks `text` one character at a time adding up its columns in `used`;
+// when `kFit`, only as long as they stay within `limit`. Gives the offset
+// where it stopped: the end of the last character taken, with its marks.
+template <bool kFit>
+size_t Measure(std::string_view text, int limit, int& used) {
+  const size_t n = text.size();
+  size_t pos = 0;
+  while (pos < n) {
+    // Eight ASCII bytes at a step: each is a character of one column.
+    if (n - pos >= 8 && (!kFit || limit - used >= 8)) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + pos, 8);
+      if (!(word & 0x8080808080808080u)) {
+        pos += 8, used += 8;
+        continue;
+      }
+    }
+    size_t end = pos + 1;
+    int w = 1;
+    if (static_cast<unsigned char>(text[pos]) >= 0x80) {
+      end = pos;
+      w = ColumnsOf(ReadChar(text, end), pos);
+    }
+    if (kFit && used + w > limit) break;
+    used += w;
+    pos = end;
+  }
+  return pos;
+}
+
+}  // namespace
+
 bool GlyphReader::Next(TextGlyph& g) {
   if (pos_ >= text_.size()) return false;
   g.begin = pos_;
-  char32_t ch = NextChar(text_, &pos_);
-  int w = IsControlChar(ch) ? 1 : CharWidth(ch);
   g.marks[0] = g.marks[1] = 0;
   int marks = 0;
+  char32_t ch;
+  int w;
+  if (has_ahead_) {
+    ch = ahead_, w = ahead_width_, pos_ = ahead_end_;
+    has_ahead_ = false;
+  } else {
+    ch = ReadChar(text_, pos_);
+    w = IsControlChar(ch) ? 1 : WidthOf(ch);
+  }
   if (w < 0) {
     ch = kReplacementChar, w = 1;
   } else if (w == 0) {
@@ -179,10 +271,15 @@ bool GlyphReader::Next(TextGlyph& g) {
   }
   g.ch = ch;
   g.width = w;
-  while (pos_ < text_.size()) {
+  // Marks are never ASCII: a run of ASCII needs no look ahead.
+  while (pos_ < text_.size() && !IsAscii(text_[pos_])) {
     size_t at = pos_;
-    char32_t next = NextChar(text_, &at);
-    if (IsControlChar(next) || CharWidth(next) != 0) break;
+    const char32_t next = ReadChar(text_, at);
+    const int next_width = WidthOf(next);
+    if (next_width != 0) {
+      has_ahead_ = true, ahead_ = next, ahead_width_ = next_width, ahead_end_ = at;
+      break;
+    }
     if (marks < 2) g.marks[marks++] = next;
     pos_ = at;
   }
@@ -191,27 +288,14 @@ bool GlyphReader::Next(TextGlyph& g) {
 }
 
 int TextWidth(std::string_view text) {
-  // Plain ASCII, the common case, needs no walk.
-  if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-    return int(text.size());
-  GlyphReader reader(text);
-  TextGlyph g;
   int columns = 0;
-  while (reader.Next(g)) columns += g.width;
+  Measure<false>(text, 0, columns);
   return columns;
 }
 
 size_t TextFit(std::string_view text, int columns) {
-  GlyphReader reader(text);
-  TextGlyph g;
-  size_t fit = 0;
   int used = 0;
-  while (reader.Next(g)) {
-    if (used + g.width > columns) break;
-    used += g.width;
-    fit = g.end;
-  }
-  return fit;
+  return Measure<true>(text, columns, used);
 }
 
 std::string TextField(std::string_view text, int columns) {

@@ -21,7 +21,7 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // Columns a character takes on the terminal: 1 or 2; 0 for a combining mark
 // or another character of no width (it joins the one before); -1 for a
 // character that cannot be shown (a C0 or C1 control, an unassigned one).
-int CharWidth(char32_t ch);
+inline int CharWidth(char32_t ch);
 
 // True for the C0 controls and DEL.
 constexpr bool IsControlChar(char32_t ch) { return ch < 0x20 || ch == 0x7F; }
@@ -29,11 +29,14 @@ constexpr bool IsControlChar(char32_t ch) { return ch < 0x20 || ch == 0x7F; }
 // Reads the character at text[*pos] and moves *pos past it. A byte that
 // does not begin valid UTF-8 (bad lead, overlong, surrogate, cut short) is
 // read alone and given as its CP437 character.
-char32_t NextChar(std::string_view text, size_t* pos);
+inline char32_t NextChar(std::string_view text, size_t* pos);
 
 // Byte offset of the character before `pos` (pos > 0), as NextChar reads
 // the text.
 size_t PrevCharStart(std::string_view text, size_t pos);
+
+// Length of the run of ASCII bytes `text` starts with.
+size_t AsciiPrefix(std::string_view text);
 
 // True when `text` is valid UTF-8 throughout.
 bool IsValidUtf8(std::string_view text);
@@ -58,6 +61,12 @@ class GlyphReader {
  private:
   std::string_view text_;
   size_t pos_ = 0;
+  // The character at pos_ when the last glyph read it ahead to see whether
+  // it was a mark: each character is decoded and measured once.
+  bool has_ahead_ = false;
+  char32_t ahead_ = 0;
+  int ahead_width_ = 0;
+  size_t ahead_end_ = 0;
 };
 
 // Columns `text` takes on the screen.
@@ -70,5 +79,26 @@ size_t TextFit(std::string_view text, int columns);
 // `text` cut to `columns` columns and padded with blanks to exactly that
 // many.
 std::string TextField(std::string_view text, int columns);
+
+// Printable ASCII, most of any text, is answered in line; the rest out of
+// line.
+namespace utf8_detail {
+int WidthBeyondAscii(char32_t ch);
+char32_t NextFromLeadByte(std::string_view text, size_t* pos);
+}  // namespace utf8_detail
+
+inline int CharWidth(char32_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return 1;
+  return utf8_detail::WidthBeyondAscii(ch);
+}
+
+inline char32_t NextChar(std::string_view text, size_t* pos) {
+  const auto b = static_cast<unsigned char>(text[*pos]);
+  if (b < 0x80) {
+    ++*pos;
+    return b;
+  }
+  return utf8_detail::NextFromLeadByte(text, pos);
+}
 
 }  // namespace tumek
