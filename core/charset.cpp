@@ -276,8 +276,7 @@ std::string ChrsValue(std::string_view charset) {
 }
 
 std::string DecodeText(std::string_view bytes, std::string_view charset) {
-  if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-    return std::string(bytes);
+  if (AsciiPrefix(bytes) == bytes.size()) return std::string(bytes);
   const KnownSet* set = Find(charset);
   if (!set) set = Find(kDefaultCharset);
   if (set->level == 4) return CleanUtf8(bytes);
@@ -294,8 +293,7 @@ std::string DecodeText(std::string_view bytes, std::string_view charset) {
 
 Encoded EncodeText(std::string_view utf8, std::string_view charset) {
   Encoded result;
-  const bool ascii =
-      std::none_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const bool ascii = AsciiPrefix(utf8) == utf8.size();
   if (ascii || IsUtf8(charset)) {
     result.ok = true;
     result.bytes = std::string(utf8);
