@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -136,19 +137,6 @@ class CharsetE2E : public ::testing::Test {
   }
   bool at(e2e::Tmux& t, int n, int of) {
     return shows(t, " Tumek/UNX v4.00 | " + std::to_string(n) + " of " + std::to_string(of) + " |");
-  }
-  bool shows(e2e::Tmux& t, const std::string& text) {
-    const bool ok = t.wait_for(text);
-    if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
-    return ok;
-  }
-  bool gone(e2e::Tmux& t, const std::string& text) {
-    for (int i = 0; i < 250; ++i) {
-      if (!has(t.screen(), text)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "screen still shows \"" << text << "\":\n" << t.screen();
-    return false;
   }
   // Leaves the area and the program; the exit status.
   int quit(e2e::Tmux& t) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -119,12 +120,6 @@ class ComposeE2E : public ::testing::Test {
     return t.substr(at + 8, t.find('\r', at) - at - 8);
   }
 
-  bool shows(e2e::Tmux& t, const std::string& text) {
-    const bool ok = t.wait_for(text);
-    if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
-    return ok;
-  }
-
   // Starts the reader with the configuration and enters the area whose name
   // starts with `area`.
   std::unique_ptr<e2e::Tmux> start(const std::string& area) {
@@ -164,14 +159,6 @@ class ComposeE2E : public ::testing::Test {
   void save(e2e::Tmux& t) {
     t.keys({"M-s"});
     EXPECT_TRUE(gone(t, "  Y: 0"));
-  }
-  bool gone(e2e::Tmux& t, const std::string& text) {
-    for (int i = 0; i < 250; ++i) {
-      if (!has(t.screen(), text)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "screen still shows \"" << text << "\":\n" << t.screen();
-    return false;
   }
   // Leaves the area and the program; the exit status.
   int quit(e2e::Tmux& t) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "screen_checks.h"
 #include "msgbase/jam_check.h"
 
 namespace {
@@ -101,19 +102,6 @@ class JamE2E : public ::testing::Test {
     return out;
   }
 
-  bool shows(e2e::Tmux& t, const std::string& text) {
-    const bool ok = t.wait_for(text);
-    if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
-    return ok;
-  }
-  bool gone(e2e::Tmux& t, const std::string& text) {
-    for (int i = 0; i < 250; ++i) {
-      if (!has(t.screen(), text)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "screen still shows \"" << text << "\":\n" << t.screen();
-    return false;
-  }
   std::unique_ptr<e2e::Tmux> start() {
     auto t = std::make_unique<e2e::Tmux>(std::string(TUMEK_BINARY) + " -ctumek.cfg", dir.path());
     EXPECT_TRUE(shows(*t, "Press a key to continue"));

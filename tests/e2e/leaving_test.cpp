@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -35,12 +36,6 @@ class LeavingE2E : public ::testing::Test {
       dir.write("linux/" + std::to_string(i) + ".msg",
                 fido_msg("Topic " + std::to_string(i), "Body of message " + std::to_string(i) + "."));
     }
-  }
-
-  bool shows(e2e::Tmux& t, const std::string& text) {
-    const bool ok = t.wait_for(text);
-    if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
-    return ok;
   }
 
   // Starts the reader and opens the area on its first message.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -97,11 +98,6 @@ class MaintE2E : public ::testing::Test {
   }
   std::string msg(const std::string& sub, unsigned n) const { return dir.read(sub + "/" + std::to_string(n) + ".msg"); }
 
-  bool shows(e2e::Tmux& t, const std::string& text) {
-    const bool ok = t.wait_for(text);
-    if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
-    return ok;
-  }
   std::unique_ptr<e2e::Tmux> start() {
     auto t = std::make_unique<e2e::Tmux>(std::string(TUMEK_BINARY) + " -ctumek.cfg", dir.path());
     EXPECT_TRUE(shows(*t, "Press a key to continue"));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "harness.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -87,13 +88,6 @@ class ReaderE2E : public ::testing::Test {
       if (e.path().extension() == ".msg") return true;
     }
     return false;
-  }
-
-  bool shows(e2e::Tmux& t, const std::string& text,
-             std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const bool ok = t.wait_for(text, timeout);
-    if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
-    return ok;
   }
 
   e2e::TempDir dir;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -85,11 +86,6 @@ class SearchE2E : public ::testing::Test {
     ASSERT_TRUE(fs::exists(dir.file("three/3.msg")));
   }
 
-  bool shows(e2e::Tmux& t, const std::string& text) {
-    const bool ok = t.wait_for(text);
-    if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
-    return ok;
-  }
   // The area line and counter of the reader.
   bool at(e2e::Tmux& t, const std::string& area, int n, int of) {
     return shows(t, area) && shows(t, " Tumek/UNX v4.00 | " + std::to_string(n) + " of " + std::to_string(of) + " |");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -61,12 +62,6 @@ class TerminalE2E : public ::testing::Test {
     std::string text = kLongLine + "\r";
     for (int i = 1; i <= 200; ++i) text += "Line " + std::to_string(i) + " of the message.\r";
     dir.write("echo/1.msg", fido_msg("Long one", text));
-  }
-
-  bool shows(e2e::Tmux& t, const std::string& text) {
-    const bool ok = t.wait_for(text);
-    if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
-    return ok;
   }
 
   // Waits until row `row` of the screen starts with `text`.

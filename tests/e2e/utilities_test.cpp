@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -42,12 +43,6 @@ class UtilitiesE2E : public ::testing::Test {
               "Name \"Test User\"\n"
               "Address 2:250/100\n"
               "Fido l Files files\n");
-  }
-
-  bool shows(e2e::Tmux& t, const std::string& text) {
-    const bool ok = t.wait_for(text);
-    if (!ok) ADD_FAILURE() << "screen lacks \"" << text << "\":\n" << t.screen();
-    return ok;
   }
 
   // Starts the reader in the one area, on its first message.
