@@ -136,7 +136,7 @@ struct Pattern {
 Pattern prepare(std::string_view text) {
   Pattern p;
   p.keys = keys_of(text);
-  p.ascii = std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+  p.ascii = IsAscii(text);
   if (!p.keys.empty()) p.firsts = forms_of(p.keys[0]);
   return p;
 }

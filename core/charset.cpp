@@ -246,14 +246,17 @@ std::optional<std::string> KnownCharset(std::string_view name) {
   return std::string(set->name);
 }
 
+bool NamesCharset(std::string_view line) {
+  if (line.empty() || line[0] != '\x01') return false;
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string keyword = Folded(line.substr(1, colon - 1));
+  return keyword == "CHRS" || keyword == "CHARSET" || keyword == "CODEPAGE";
+}
+
 std::optional<std::string> ControlLineCharset(std::string_view line) {
-  if (line.empty() || line[0] != '\x01') return std::nullopt;
-  line.remove_prefix(1);
-  size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string keyword = Folded(line.substr(0, colon));
-  if (keyword != "CHRS" && keyword != "CHARSET" && keyword != "CODEPAGE") return std::nullopt;
-  std::string_view value = line.substr(colon + 1);
+  if (!NamesCharset(line)) return std::nullopt;
+  std::string_view value = line.substr(line.find(':') + 1);
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!value.empty() && blank(value.front())) value.remove_prefix(1);
   size_t end = 0;

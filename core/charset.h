@@ -21,6 +21,10 @@ constexpr std::string_view kDefaultCharset = "CP437";
 // "ISO-8859-15", "UTF-8" or "ASCII". Nothing for a set it does not know.
 std::optional<std::string> KnownCharset(std::string_view name);
 
+// True for a control line (\x01 first) that names a character set: CHRS,
+// CHARSET or CODEPAGE, whether the set is known here or not.
+bool NamesCharset(std::string_view line);
+
 // The set a control line declares ("\x01CHRS: CP866 2", "\x01CODEPAGE: 866",
 // "\x01CHARSET: LATIN1"). Nothing when the line is not such a line or names
 // a set the program does not know.

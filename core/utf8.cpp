@@ -139,6 +139,25 @@ size_t PrevCharStart(std::string_view text, size_t pos) {
   return pos - 1;
 }
 
+namespace {
+bool joins_previous(std::string_view text, size_t pos) {
+  const char32_t ch = NextChar(text, &pos);
+  return !IsControlChar(ch) && CharWidth(ch) == 0;
+}
+}  // namespace
+
+size_t NextGlyphStart(std::string_view text, size_t pos) {
+  NextChar(text, &pos);
+  while (pos < text.size() && joins_previous(text, pos)) NextChar(text, &pos);
+  return pos;
+}
+
+size_t PrevGlyphStart(std::string_view text, size_t pos) {
+  pos = PrevCharStart(text, pos);
+  while (pos > 0 && joins_previous(text, pos)) pos = PrevCharStart(text, pos);
+  return pos;
+}
+
 size_t AsciiPrefix(std::string_view text) {
   // Eight bytes at a step: most text is ASCII, and most lines of it wholly.
   size_t n = 0;

@@ -37,6 +37,14 @@ size_t PrevCharStart(std::string_view text, size_t pos);
 
 // Length of the run of ASCII bytes `text` starts with.
 size_t AsciiPrefix(std::string_view text);
+inline bool IsAscii(std::string_view text) { return AsciiPrefix(text) == text.size(); }
+
+// Offset just past the screen character at `pos` (< text.size()): the
+// character and the combining marks that follow it.
+size_t NextGlyphStart(std::string_view text, size_t pos);
+// Offset of the screen character before `pos` (pos > 0), its base character
+// rather than one of its marks.
+size_t PrevGlyphStart(std::string_view text, size_t pos);
 
 // True when `text` is valid UTF-8 throughout.
 bool IsValidUtf8(std::string_view text);

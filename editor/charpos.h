@@ -13,42 +13,24 @@
 
 namespace tumek::edchar {
 
-namespace detail {
-inline bool ascii(std::string_view text) {
-  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-}  // namespace detail
-
 // Offset of the character after the one at `off`, its marks included.
 inline size_t next(std::string_view text, size_t off) {
   if (off >= text.size()) return off + 1;
-  NextChar(text, &off);
-  while (off < text.size()) {
-    size_t at = off;
-    char32_t ch = NextChar(text, &at);
-    if (IsControlChar(ch) || CharWidth(ch) != 0) break;
-    off = at;
-  }
-  return off;
+  return NextGlyphStart(text, off);
 }
 
 // Offset of the character before the one at `off` (off > 0), stepping over
 // the marks that go with it.
 inline size_t prev(std::string_view text, size_t off) {
   if (off > text.size()) return off - 1;
-  for (;;) {
-    off = PrevCharStart(text, off);
-    size_t at = off;
-    char32_t ch = NextChar(text, &at);
-    if (off == 0 || IsControlChar(ch) || CharWidth(ch) != 0) return off;
-  }
+  return PrevGlyphStart(text, off);
 }
 
 // Byte offset of 1-based column `col` (past the end for columns beyond it;
 // the second column of a wide character gives the character's offset).
 inline size_t offset(std::string_view text, int col) {
   if (col < 1) return 0;
-  if (detail::ascii(text)) return size_t(col - 1);
+  if (IsAscii(text)) return size_t(col - 1);
   GlyphReader reader(text);
   TextGlyph g;
   int at = 1;

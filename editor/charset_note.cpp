@@ -34,7 +34,7 @@ std::string StorageCharset(const MessageRecord* msg) {
 }
 
 bool StorableOrNote(std::string_view ch, std::string_view charset) {
-  if (std::all_of(ch.begin(), ch.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+  if (IsAscii(ch)) return true;
   if (EncodeText(ch, charset).ok) return true;
   ClearCharsetNote();
   const std::string note = " Cannot store \"" + std::string(ch) + "\" in " + std::string(charset) + " ";

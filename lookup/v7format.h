@@ -33,6 +33,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "msgbase/fileio.h"
+
 namespace tumek::v7 {
 
 constexpr size_t kBlockMax = 512;
@@ -65,10 +67,5 @@ constexpr size_t kRecPackedLen = 20;
 // read as a blank.
 constexpr char kPackTable[] = " EANROSTILCHBDMUGPKYWFVJXZQ-'0123456789 ";
 static_assert(sizeof kPackTable == 41);
-
-inline uint32_t get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace tumek::v7

@@ -188,15 +188,6 @@ struct Writer {
 };
 Writer writer;
 
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 bool have_current_area() {
   return switch_vars.current_area >= 0 && static_cast<size_t>(switch_vars.current_area) < arealist.size();
 }
@@ -568,9 +559,10 @@ bool write_index(uint32_t number, uint32_t crc, uint32_t offset) {
   return write_at(base.jdx.get(), e, sizeof e, pos);
 }
 
-std::string show_address_3d(const NetAddress& a, bool with_point) {
+// An address subfield: zone:net/node, with .point when there is one.
+std::string address_field(const NetAddress& a) {
   std::string s = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
-  if (with_point && a.point != 0) s += "." + std::to_string(a.point);
+  if (a.point != 0) s += "." + std::to_string(a.point);
   return s;
 }
 
@@ -604,8 +596,8 @@ void put_addresses(std::vector<JamField>& fields, const Draft& d, const JamSplit
     from.point = split.fmpt.value_or(0);
     to.point = split.topt.value_or(0);
   }
-  if (from.zone != 0 || from.net != 0 || from.node != 0) set_field(fields, JAM_OADDRESS, show_address_3d(from, true));
-  if (net) set_field(fields, JAM_DADDRESS, show_address_3d(to, true));
+  if (from.zone != 0 || from.net != 0 || from.node != 0) set_field(fields, JAM_OADDRESS, address_field(from));
+  if (net) set_field(fields, JAM_DADDRESS, address_field(to));
 }
 
 // The control-line subfields of `split` in place of `h`'s; SEEN-BY, PATH

@@ -260,6 +260,13 @@ void decode_field(std::optional<std::string>& field, std::string_view charset) {
   if (field) field = DecodeText(*field, charset);
 }
 
+// Names and subject from their stored bytes into UTF-8, in msg.charset.
+void decode_names(MessageRecord& msg) {
+  decode_field(msg.from_name, msg.charset);
+  decode_field(msg.to_name, msg.charset);
+  decode_field(msg.subject, msg.charset);
+}
+
 // The stored lines as the reader shows them: in UTF-8, soft returns
 // dropped before an SOT line where the set has no character for them.
 void decode_lines(std::vector<std::string>& lines, std::string_view charset) {
@@ -312,9 +319,7 @@ MessagePtr readmsg(uint32_t n) {
   const bool echomail = CurArea().is(AREA_ECHOMAIL);
   std::vector<std::string> lines = read_lines(base, n);
   msg->charset = message_charset(lines);
-  decode_field(msg->from_name, msg->charset);
-  decode_field(msg->to_name, msg->charset);
-  decode_field(msg->subject, msg->charset);
+  decode_names(*msg);
   decode_lines(lines, msg->charset);
   for (std::string& line : lines)
     if (take_line(*msg, line, st, echomail, ReadFor::screen))
@@ -343,9 +348,7 @@ MessagePtr readmsg_stored(uint32_t n) {
 
 void DecodeListHeader(MessageRecord& header) {
   header.charset = AreaCharset(CurArea());
-  decode_field(header.from_name, header.charset);
-  decode_field(header.to_name, header.charset);
-  decode_field(header.subject, header.charset);
+  decode_names(header);
 }
 
 bool is_sameaddr(const NetAddress& address) {

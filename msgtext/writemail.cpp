@@ -379,9 +379,6 @@ void cut_to(std::optional<std::string>& text, size_t limit, bool utf8 = false) {
   text->resize(end);
 }
 
-bool all_ascii(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
 
 // `text` in `charset`, characters it lacks as "?".
 std::string encode_lossy(std::string_view text, std::string_view charset) {
@@ -411,27 +408,19 @@ std::string storage_charset(const MessageRecord& msg) {
   return set;
 }
 
-// A control line that names the message's set, known to us or not.
-bool names_charset(std::string_view line) {
-  const size_t colon = line.find(':');
-  if (line.empty() || line[0] != kCtrl || colon == std::string_view::npos) return false;
-  const std::string_view keyword = line.substr(1, colon - 1);
-  return stricmp(keyword, "CHRS") == 0 || stricmp(keyword, "CODEPAGE") == 0 || stricmp(keyword, "CHARSET") == 0;
-}
-
 // A stored message's lines that name its set, each ending in a line feed.
 std::vector<std::string> charset_lines(const MessageRecord& msg) {
   std::vector<std::string> out;
   for (const TextLine* l = msg.text; l; l = l->next)
-    if (names_charset(l->text)) out.push_back(l->text.back() == '\n' ? l->text : l->text + '\n');
+    if (NamesCharset(l->text)) out.push_back(l->text.back() == '\n' ? l->text : l->text + '\n');
   return out;
 }
 
 bool stored_bytes_ascii(const MessageRecord& msg) {
   for (const auto* f : {&msg.from_name, &msg.to_name, &msg.subject})
-    if (*f && !all_ascii(**f)) return false;
+    if (*f && !IsAscii(**f)) return false;
   for (const TextLine* l = msg.text; l; l = l->next)
-    if (!all_ascii(l->text)) return false;
+    if (!IsAscii(l->text)) return false;
   return true;
 }
 

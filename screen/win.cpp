@@ -298,28 +298,9 @@ struct LineField {
     if (gave_up > 0) WWriteStr(x + TextWidth(text), y, attr, std::string(size_t(gave_up), fill));
   }
   // Where the screen character at `at` ends, its combining marks included.
-  int CharEnd(int at) const {
-    size_t end = size_t(at);
-    NextChar(text, &end);
-    while (end < text.size()) {
-      size_t next = end;
-      const char32_t ch = NextChar(text, &next);
-      if (IsControlChar(ch) || CharWidth(ch) != 0) break;
-      end = next;
-    }
-    return int(end);
-  }
+  int CharEnd(int at) const { return int(NextGlyphStart(text, size_t(at))); }
   // Where the screen character before `at` (> 0) begins.
-  int CharStart(int at) const {
-    size_t start = PrevCharStart(text, size_t(at));
-    while (start > 0) {
-      size_t end = start;
-      const char32_t ch = NextChar(text, &end);
-      if (IsControlChar(ch) || CharWidth(ch) != 0) break;
-      start = PrevCharStart(text, start);
-    }
-    return int(start);
-  }
+  int CharStart(int at) const { return int(PrevGlyphStart(text, size_t(at))); }
   bool OnField(const EventRec& e) const {
     if (!CW) return false;
     Offsets o = InnerOffsets(CW);
