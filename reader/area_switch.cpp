@@ -56,14 +56,20 @@ void report_lastread(int saved, const MsgArea& a) {
   ChoiceBox(" Error ", text.c_str(), "  Ok  ", nullptr, nullptr);
 }
 
-// The positions the current area had when it was opened: an area left as
-// it was found needs no save (a save costs a flush to the disk, and a scan
-// for personal mail passes through every area).
+// The stored numbers of the current area's positions when it was opened:
+// an area left as it was found needs no save (a save costs a flush to the
+// disk, and a scan for personal mail passes through every area). Stored
+// numbers, not positions: a delete renumbers the positions after it.
 struct OpenedAt {
   int area = -1;
   uint32_t curr = 0, last = 0;
 };
 OpenedAt opened_at;
+
+OpenedAt positions_of(const MsgArea& a) {
+  const MsgBaseOps& base = BaseOf(a);
+  return OpenedAt{switch_vars.current_area, base.MsgnToUid(a.curr_msg), base.MsgnToUid(a.lastread_msg)};
+}
 
 // The message number of stored number `uid` after a rescan, or of the
 // first message after it when it went away.
@@ -82,8 +88,8 @@ void close_current_area() {
   MsgArea& a = CurArea();
   if (!a.status) return;
   highest();
-  const bool unchanged = opened_at.area == switch_vars.current_area && opened_at.curr == a.curr_msg &&
-                         opened_at.last == a.lastread_msg;
+  const OpenedAt now = positions_of(a);
+  const bool unchanged = opened_at.area == now.area && opened_at.curr == now.curr && opened_at.last == now.last;
   opened_at = OpenedAt{};
   const int saved = unchanged ? kLastReadSaved : BaseOf(a).AreaSetLast(a);
   BaseOf(a).AreaClose();
@@ -124,7 +130,7 @@ void set_area(int index) {
     use_area_identity(a);
     a.msg_count = BaseOf(a).AreaOpen(a);
     if (a.status) {
-      opened_at = OpenedAt{switch_vars.current_area, a.curr_msg, a.lastread_msg};
+      opened_at = positions_of(a);
       break;
     }
     const int choice = ask_open_error();

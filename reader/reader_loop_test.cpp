@@ -135,6 +135,22 @@ TEST_F(ReaderLoop, UnsavedLastReadIsSaidOncePerArea) {
   EXPECT_EQ(io.output.find("Cannot save"), std::string::npos);
 }
 
+TEST_F(ReaderLoop, PositionKeptByNumberIsSavedWhenADeleteRenumbers) {
+  reader_enter_area();
+  pass("\r");
+  close_current_area();  // last read: 2.msg
+  set_area(0);
+  ASSERT_EQ(area().curr_msg, 2u);
+  fs::remove(dir_ / "2.msg");
+  rescan_area();  // still position 2, now 3.msg
+  ASSERT_EQ(area().curr_msg, 2u);
+  close_current_area();
+  std::ifstream in(dir_ / "lastread", std::ios::binary);
+  unsigned char word[2] = {};
+  in.read(reinterpret_cast<char*>(word), 2);
+  EXPECT_EQ(word[0] | word[1] << 8, 3);
+}
+
 TEST_F(ReaderLoop, FixedKeysCannotBeRebound) {
   reader_enter_area();
   r_assignkey(' ', "quit");
