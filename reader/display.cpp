@@ -252,4 +252,11 @@ int CloseMsgWnd() {
   return 0;
 }
 
+bool EscapeWaiting() {
+  while (KeyHit()) {
+    if (GetKey() == rkey::Escape) return true;
+  }
+  return false;
+}
+
 }  // namespace tumek

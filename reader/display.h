@@ -31,6 +31,10 @@ void DrawHeader();
 void ShowNewArea();
 void ClearScreen();
 void ClearMsgScreen();
+
+// True when Escape is waiting; other waiting keys are read and dropped.
+// Long walks (scans, searches) look now and then.
+bool EscapeWaiting();
 void ShowMsgHeader(const MessageRecord* msg);
 void ShowNameAddress(const std::optional<std::string>& name, const NetAddress& addr, int row,
                      bool highlight, bool comma_form);

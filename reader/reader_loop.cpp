@@ -337,7 +337,6 @@ void relayout_reader(void*) {
   DrawHeader();
   ShowNewArea();
   if (in_reader_wait) {
-    reflow_due = true;
     reflow_message();
   } else {
     reflow_due = message != nullptr;

@@ -21,14 +21,6 @@ namespace {
 
 std::string cut40(const std::string& text) { return text.substr(0, TextFit(text, 40)); }
 
-// True when Escape is waiting; other waiting keys are read and dropped.
-bool escape_pressed() {
-  while (KeyHit()) {
-    if (GetKey() == rkey::Escape) return true;
-  }
-  return false;
-}
-
 void show_progress(const MsgArea& a, bool on_status_line) {
   if (on_status_line) {
     WPutsn(21, maxy - 1, maxx - 16, cm[MainInfo], "Scanning:");
@@ -48,7 +40,7 @@ void scan_all(bool on_status_line) {
     switch_vars.current_area = static_cast<int>(i);
     MsgArea& a = arealist[i];
     show_progress(a, on_status_line);
-    if (escape_pressed()) break;
+    if (EscapeWaiting()) break;
     use_area_identity(a);
     a.msg_count = BaseOf(a).AreaScan(a);
   }

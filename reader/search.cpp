@@ -8,6 +8,7 @@
 #include "config/area.h"
 #include "config/settings.h"
 #include "core/bmg.h"
+#include "core/utf8.h"
 #include "msgtext/readmail.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
@@ -93,14 +94,6 @@ bool have_open_area() {
          CurArea().status != 0;
 }
 
-// True when Escape is waiting; other waiting keys are read and dropped.
-bool escape_waiting() {
-  while (KeyHit()) {
-    if (GetKey() == rkey::Escape) return true;
-  }
-  return false;
-}
-
 int digits(uint32_t n) {
   int d = 1;
   while (n >= 10) {
@@ -111,10 +104,9 @@ int digits(uint32_t n) {
 }
 
 bool open_progress(const std::string& text, uint32_t count) {
-  char title[64];
-  std::snprintf(title, sizeof title, " Searching for \"%.30s\" ", text.c_str());
-  const int width = std::max(static_cast<int>(std::string_view(title).size()) + 18, 26 + 2 * digits(count));
-  if (OpenMsgWnd(width, 6, title, nullptr, 0, 0) == 0) return false;
+  const std::string title = " Searching for \"" + text.substr(0, TextFit(text, 30)) + "\" ";
+  const int width = std::max(TextWidth(title) + 18, 26 + 2 * digits(count));
+  if (OpenMsgWnd(width, 6, title.c_str(), nullptr, 0, 0) == 0) return false;
   SendMsgWnd("Press Esc to stop", 0);
   return true;
 }
@@ -130,7 +122,7 @@ SearchPoll progress_poll(int row, uint32_t count, bool& escaped) {
                     static_cast<unsigned long>(count));
       SendMsgWnd(text, row);
     }
-    escaped = escape_waiting();
+    escaped = EscapeWaiting();
     return escaped;
   };
 }
@@ -182,7 +174,7 @@ std::optional<SearchHit> pmail_in_area(bool& escaped) {
   MsgArea& a = CurArea();
   escaped = false;
   if (!a.status || a.msg_count == 0) {
-    escaped = escape_waiting();
+    escaped = EscapeWaiting();
     return std::nullopt;
   }
   // Progress is shown only where there is unread mail.
@@ -196,7 +188,7 @@ std::optional<SearchHit> pmail_in_area(bool& escaped) {
   if (walk) {
     hit = find_message(*walk, a.msg_count, SearchScope::recipient, progress_poll(window ? 2 : -1, a.msg_count, escaped));
   } else {
-    escaped = escape_waiting();
+    escaped = EscapeWaiting();
   }
   if (window) CloseMsgWnd();
   set_rcvd = 1;
