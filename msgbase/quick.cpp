@@ -76,6 +76,11 @@ bool base_locked = false;
 std::string open_error;  // why the last scan found no base
 Info info;
 std::optional<std::vector<uint32_t>> board_list;  // absent until a scan succeeds
+// The stored numbers of the board's messages, entry n - 1 for message n of
+// the board; a board's numbers are not its positions (the boards share one
+// sequence of numbers).
+std::vector<uint32_t> board_numbers;
+bool board_numbers_ascending = true;  // as the index holds them, almost always
 int32_t board = 0;
 
 Header header{};
@@ -96,6 +101,8 @@ struct Writer {
   bool active = false;
   bool text_started = false;
   bool is_new = false;
+  uint32_t number = 0;  // of a new message
+  int32_t board = 0;
   std::string carry;
   uint32_t first = 0, blocks = 0;
   uint32_t record = 0;
@@ -272,7 +279,7 @@ bool write_words(std::string_view name, const std::array<uint16_t, kHudsonBoards
 // A last-read word is a message number, as BBS packages keep it. It
 // becomes the board's message holding that number, or when that one is
 // gone, the last one below it; 0 when none is.
-uint32_t number_to_message(uint32_t word, const std::vector<uint16_t>& numbers) {
+uint32_t number_to_message(uint32_t word, const std::vector<uint32_t>& numbers) {
   if (word == 0) return 0;
   for (size_t i = numbers.size(); i-- > 0;) {
     if (numbers[i] == word) return static_cast<uint32_t>(i + 1);
@@ -283,14 +290,18 @@ uint32_t number_to_message(uint32_t word, const std::vector<uint16_t>& numbers) 
   return 0;
 }
 
-// The stored message number of message n of the board; 0 when unknown.
-uint16_t message_number_of(uint32_t n) {
-  if (!board_list || n == 0 || n > board_list->size()) return 0;
-  uint8_t b[kHudsonIndexSize] = {};
-  off_t at = static_cast<off_t>((*board_list)[n - 1]) * kHudsonIndexSize;
-  if (read_at(files.idx.get(), b, sizeof b, at) != sizeof b) return 0;
-  auto number = static_cast<int16_t>(get16(b));
-  return number > 0 ? static_cast<uint16_t>(number) : 0;
+void add_to_board(uint32_t record, uint32_t number) {
+  board_numbers_ascending = board_numbers_ascending && (board_numbers.empty() || board_numbers.back() < number);
+  board_list->push_back(record);
+  board_numbers.push_back(number);
+}
+
+void drop_from_board(uint32_t record) {
+  if (!board_list) return;
+  auto it = std::find(board_list->begin(), board_list->end(), record);
+  if (it == board_list->end()) return;
+  board_numbers.erase(board_numbers.begin() + (it - board_list->begin()));
+  board_list->erase(it);
 }
 
 bool read_header_at(uint32_t record, Header& h) {
@@ -320,8 +331,14 @@ std::string date_and_time(const Header& h) {
   return text;
 }
 
-void fill_record(MessageRecord& msg, const Header& h) {
+void fill_record(MessageRecord& msg, const Header& h, int mode) {
   msg.msgnum = get16(h.data() + kNumber);
+  if (mode != RD_LIST) {
+    // A link to a message that is not on the board (gone, or never there)
+    // reads as none.
+    msg.reply_to = QuickUidToMsgn(get16(h.data() + kPrevReply));
+    msg.replies[0] = QuickUidToMsgn(get16(h.data() + kNextReply));
+  }
   // Read back so that a header update carries them over unchanged.
   msg.times_read = get16(h.data() + kTimesRead);
   msg.cost = get16(h.data() + kCost);
@@ -349,8 +366,11 @@ void put_attributes(Header& h, MsgAttributes a, const MsgArea& area) {
   for (const auto& m : kAttrMap) {
     if (a & m.attribute) (m.offset == kMsgAttr ? msg_attr : net_attr) |= m.bit;
   }
-  if (area.is(AREA_NETMAIL)) msg_attr |= QA_NET_OUT | QA_NETMAIL;
-  if (area.is(AREA_ECHOMAIL)) msg_attr |= QA_ECHO_OUT;
+  // The out bits ask the tosser to export the message: never for one
+  // stored as sent already.
+  const bool to_export = !(a & ATTR_SENT);
+  if (area.is(AREA_NETMAIL)) msg_attr |= QA_NETMAIL | (to_export ? QA_NET_OUT : 0);
+  if (area.is(AREA_ECHOMAIL) && to_export) msg_attr |= QA_ECHO_OUT;
   h[kMsgAttr] = msg_attr;
   h[kNetAttr] = net_attr;
 }
@@ -369,6 +389,8 @@ Header build_header(const MessageRecord& msg, uint32_t number, uint32_t first, u
                     const MsgArea& area) {
   Header h{};
   put16(h.data() + kNumber, number);
+  put16(h.data() + kPrevReply, QuickMsgnToUid(msg.reply_to));
+  put16(h.data() + kNextReply, QuickMsgnToUid(msg.replies[0]));
   put16(h.data() + kTimesRead, static_cast<uint32_t>(msg.times_read));
   put16(h.data() + kStartBlock, first);
   put16(h.data() + kBlockCount, blocks);
@@ -390,12 +412,12 @@ Header build_header(const MessageRecord& msg, uint32_t number, uint32_t first, u
 
 // The stored header with only what `msg` changed from what the stored
 // record reads as: the attribute bits one by one, the other fields whole.
-// The number, the board, the text blocks, the reply chain and every byte
-// of an unchanged field stay as the tosser wrote them, so an update never
-// moves a message to another board.
+// The number, the board, the text blocks, the reply links the record left
+// as read and every byte of an unchanged field stay as the tosser wrote
+// them, so an update never moves a message to another board.
 Header patch_header(const Header& stored, const MessageRecord& msg, const MsgArea& area) {
   MessageRecord was;
-  fill_record(was, stored);
+  fill_record(was, stored, RD_HEADER_ONLY);
   const Header built = build_header(msg, get16(stored.data() + kNumber), 0, 0, area);
   Header h = stored;
   auto take = [&](size_t offset, size_t size) {
@@ -404,6 +426,8 @@ Header patch_header(const Header& stored, const MessageRecord& msg, const MsgAre
   auto take_if = [&](size_t offset, size_t size, bool changed) {
     if (changed) take(offset, size);
   };
+  take_if(kPrevReply, 2, msg.reply_to != was.reply_to);
+  take_if(kNextReply, 2, msg.replies[0] != was.replies[0]);
   take_if(kTimesRead, 2, msg.times_read != was.times_read);
   take_if(kCost, 2, msg.cost != was.cost);
   take_if(kDestNet, 2, msg.to_addr.net != was.to_addr.net);
@@ -461,10 +485,7 @@ void roll_back() {
     ::ftruncate(files.hdr.get(), writer.hdr_size);
     ::ftruncate(files.idx.get(), writer.idx_size);
     ::ftruncate(files.toidx.get(), writer.toidx_size);
-    if (board_list) {
-      auto it = std::find(board_list->begin(), board_list->end(), writer.record);
-      if (it != board_list->end()) board_list->erase(it);
-    }
+    drop_from_board(writer.record);
   } else {
     write_header_at(writer.record, writer.old_header);
     write_at(files.idx.get(), writer.old_index.data(), writer.old_index.size(),
@@ -494,11 +515,13 @@ bool write_block(std::string_view text) {
   return true;
 }
 
+bool store_records();
+
 int finish_text() {
   if (!write_block(writer.carry)) return kWriteFailed;
   put16(header.data() + kStartBlock, writer.first);
   put16(header.data() + kBlockCount, writer.blocks);
-  if (!write_header_at(writer.record, header)) return kWriteFailed;
+  if (!store_records()) return kWriteFailed;
   start = writer.first;
   count = writer.blocks;
   writer = Writer{};
@@ -552,6 +575,7 @@ void QuickCloseFiles() {
   files = Files{};
   files_open = false;
   board_list.reset();
+  board_numbers.clear();
   reset_reader();
 }
 
@@ -578,16 +602,16 @@ uint32_t quick_scan(MsgArea& area) {
   info = read_info();
 
   board_list.emplace();
+  board_numbers.clear();
+  board_numbers_ascending = true;
   bool valid_board = area.board >= 1 && area.board <= kHudsonBoards;
   off_t idx_size = file_size(files.idx.get());
   std::vector<uint8_t> idx(static_cast<size_t>(std::max<off_t>(idx_size, 0)));
   idx.resize(read_at(files.idx.get(), idx.data(), idx.size(), 0));
-  std::vector<uint16_t> numbers;  // of the board's messages, for the last-read words
   for (size_t i = 0; i + kHudsonIndexSize <= idx.size(); i += kHudsonIndexSize) {
     auto number = static_cast<int16_t>(get16(&idx[i]));
     if (valid_board && number > 0 && idx[i + 2] == area.board) {
-      board_list->push_back(static_cast<uint32_t>(i / kHudsonIndexSize));
-      numbers.push_back(static_cast<uint16_t>(number));
+      add_to_board(static_cast<uint32_t>(i / kHudsonIndexSize), static_cast<uint32_t>(number));
     }
   }
 
@@ -600,8 +624,8 @@ uint32_t quick_scan(MsgArea& area) {
   if (opened && valid_board) area.lastread_msg = qlast[slot];
   qcur = read_words("current.bbs", opened);
   area.curr_msg = opened && valid_board ? qcur[slot] : area.lastread_msg;
-  area.lastread_msg = number_to_message(area.lastread_msg, numbers);
-  area.curr_msg = number_to_message(area.curr_msg, numbers);
+  area.lastread_msg = number_to_message(area.lastread_msg, board_numbers);
+  area.curr_msg = number_to_message(area.curr_msg, board_numbers);
   return found;
 }
 
@@ -613,7 +637,7 @@ uint32_t QuickMsgAreaOpen(MsgArea& area) {
 
 const std::string& QuickOpenError() { return open_error; }
 
-MessagePtr QuickMsgReadHeader(uint32_t msgn, int /*mode*/) {
+MessagePtr QuickMsgReadHeader(uint32_t msgn, int mode) {
   reset_reader();
   if (!board_list || msgn < 1 || msgn > board_list->size()) return nullptr;
   uint32_t record = (*board_list)[msgn - 1];
@@ -635,7 +659,7 @@ MessagePtr QuickMsgReadHeader(uint32_t msgn, int /*mode*/) {
   count = blocks;
   // Every member has its initializer: the record need not be zeroed first.
   MessagePtr msg = std::make_unique_for_overwrite<MessageRecord>();
-  fill_record(*msg, header);
+  fill_record(*msg, header, mode);
   return msg;
 }
 
@@ -668,32 +692,25 @@ std::optional<std::string> QuickMsgReadText(uint32_t msgn) {
 namespace {
 
 // A new message goes at the end of the header, index and recipient files,
-// numbered one above the highest number msginfo.bbs holds now.
-bool write_new_header(MessageRecord& msg, Writer& w, const MsgArea& area) {
+// numbered one above the highest number msginfo.bbs holds now. Nothing is
+// written yet: see store_new_records.
+bool prepare_new_header(MessageRecord& msg, Writer& w, const MsgArea& area) {
   if (area.board < 1 || area.board > kHudsonBoards) return false;
   info = read_info();
   w.old_info = info;
   if (info.highest >= kHighestNumber) return false;
   w.record = static_cast<uint32_t>(w.hdr_size / static_cast<off_t>(kHudsonHeaderSize));
-  uint32_t number = info.highest + 1u;
+  w.number = info.highest + 1u;
+  w.board = area.board;
   writer = w;
-  header = build_header(msg, number, 0, 0, area);
-  count_change(info, area.board, +1);
-  info.highest = static_cast<uint16_t>(number);
-  if (!write_header_at(writer.record, header) || !write_info(info) || !write_index_at(writer.record, static_cast<int32_t>(number), area.board) ||
-      !write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,
-                static_cast<off_t>(writer.record) * kHudsonToIndexSize)) {
-    return false;
-  }
-  board_list->push_back(writer.record);
-  msg.msgnum = number;
+  header = build_header(msg, w.number, 0, 0, area);
+  msg.msgnum = w.number;
   start = count = 0;
   return true;
 }
 
-// A stored message's header is changed in place, field by field; its index
-// record and the counts stay as they are.
-bool update_stored_header(const MessageRecord& msg, Writer& w, const MsgArea& area) {
+// A stored message's header is changed field by field (see patch_header).
+bool prepare_update(const MessageRecord& msg, Writer& w, const MsgArea& area) {
   auto record = find_record(msg.msgnum);
   if (!record || !read_header_at(*record, w.old_header)) return false;
   w.record = *record;
@@ -702,20 +719,47 @@ bool update_stored_header(const MessageRecord& msg, Writer& w, const MsgArea& ar
           static_cast<off_t>(w.record) * kHudsonToIndexSize);
   writer = w;
   header = patch_header(w.old_header, msg, area);
-  forget_windows();
-  if (!write_changed(files.hdr.get(), w.old_header.data(), header.data(), header.size(),
-                     static_cast<off_t>(w.record) * kHudsonHeaderSize)) {
-    return false;
-  }
-  if (!std::equal(header.begin() + kTo, header.begin() + kTo + kNameWidth, w.old_header.begin() + kTo) &&
-      !write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,
-                static_cast<off_t>(w.record) * kHudsonToIndexSize)) {
-    return false;
-  }
   start = get16(header.data() + kStartBlock);
   count = get16(header.data() + kBlockCount);
   return true;
 }
+
+// A new message's records go in the order that keeps the base whole at
+// every step: its text blocks are written before this; then the recipient
+// index and the header, which nobody finds before the index names them;
+// then the index record; the counts last. A stop in between leaves at worst
+// text blocks or records that nothing counts or names, never a counted
+// message without its text.
+bool store_new_records() {
+  Info counted = writer.old_info;
+  count_change(counted, writer.board, +1);
+  counted.highest = static_cast<uint16_t>(writer.number);
+  forget_windows();
+  if (!write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,
+                static_cast<off_t>(writer.record) * kHudsonToIndexSize) ||
+      !write_header_at(writer.record, header) ||
+      !write_index_at(writer.record, static_cast<int32_t>(writer.number), writer.board) || !write_info(counted)) {
+    return false;
+  }
+  info = counted;
+  add_to_board(writer.record, writer.number);
+  return true;
+}
+
+// A stored message's header is changed in place, after its new text, if
+// any, is written; its index record and the counts stay as they are.
+bool store_changed_header() {
+  forget_windows();
+  if (!write_changed(files.hdr.get(), writer.old_header.data(), header.data(), header.size(),
+                     static_cast<off_t>(writer.record) * kHudsonHeaderSize)) {
+    return false;
+  }
+  return std::equal(header.begin() + kTo, header.begin() + kTo + kNameWidth, writer.old_header.begin() + kTo) ||
+         write_at(files.toidx.get(), header.data() + kTo, kHudsonToIndexSize,
+                  static_cast<off_t>(writer.record) * kHudsonToIndexSize);
+}
+
+bool store_records() { return writer.is_new ? store_new_records() : store_changed_header(); }
 
 }  // namespace
 
@@ -733,14 +777,16 @@ int QuickMsgWriteHeader(MessageRecord& msg, int mode) {
   w.toidx_size = file_size(files.toidx.get());
   w.txt_size = file_size(files.txt.get());
   bool ok = w.hdr_size >= 0 && w.idx_size >= 0 && w.toidx_size >= 0 && w.txt_size >= 0 &&
-            (w.is_new ? write_new_header(msg, w, area) : update_stored_header(msg, w, area));
+            (w.is_new ? prepare_new_header(msg, w, area) : prepare_update(msg, w, area));
+  // With a text to follow, the records are stored after it (finish_text).
+  if (ok && mode != WR_WITH_TEXT) ok = store_records();
   if (!ok) {
     if (writer.active) roll_back();
     unlock_base();
     return kWriteFailed;
   }
   position = writer.record;
-  if (mode != WR_WITH_TEXT) {  // nothing follows: the header stands
+  if (mode != WR_WITH_TEXT) {
     writer = Writer{};
     unlock_base();
   }
@@ -775,10 +821,17 @@ int QuickMsgWriteText(std::optional<std::string_view> text) {
   return result;
 }
 
-// This base keeps no reply links of its own: the header's previous- and
-// next-reply words are written 0 for new messages, kept as stored on
-// updates, and never read. The answered message is left as it is.
-int QuickMsgLinkReply(uint32_t /*answered*/, uint32_t /*reply*/) { return 1; }
+// The answer's previous-reply word already names the answered message
+// (build_header); the answered message's next-reply word names its first
+// answer, and keeps it when it has one.
+int QuickMsgLinkReply(uint32_t answered, uint32_t reply) {
+  const uint32_t n = QuickUidToMsgn(answered);
+  MessagePtr header = n != 0 ? QuickMsgReadHeader(n, RD_HEADER_ONLY) : nullptr;
+  if (!header) return 0;
+  if (header->replies[0] != 0) return 1;
+  header->replies[0] = QuickUidToMsgn(reply);
+  return QuickMsgWriteHeader(*header, WR_HEADER_ONLY) == kWriteOk ? 1 : 0;
+}
 
 int QuickMsgAbandon() {
   roll_back();
@@ -829,7 +882,8 @@ int QuickMsgDelete(uint32_t msgnum) {
 int QuickAreaSetLast(MsgArea& area) {
   if (area.board < 1 || area.board > kHudsonBoards) return 0;
   size_t slot = static_cast<size_t>(area.board - 1);
-  qlast[slot] = qcur[slot] = message_number_of(area.curr_msg);
+  const uint32_t number = QuickMsgnToUid(area.curr_msg);
+  qlast[slot] = qcur[slot] = static_cast<uint16_t>(number);
   bool ok = write_words("lastread.bbs", qlast);
   ok = write_words("current.bbs", qcur) && ok;
   return ok ? 1 : 0;
@@ -842,12 +896,20 @@ int QuickMsgAreaClose() {
 
 int QuickMsgClose() {
   // A text left open is ended as it stands rather than lost.
-  if (writer.active && writer.text_started) QuickMsgWriteText(std::nullopt);
+  if (writer.active) QuickMsgWriteText(std::nullopt);
   writer = Writer{};
   return 0;
 }
 
-uint32_t QuickUidToMsgn(uint32_t msgnum) { return msgnum; }
-uint32_t QuickMsgnToUid(uint32_t msgn) { return msgn; }
+uint32_t QuickUidToMsgn(uint32_t msgnum) {
+  if (msgnum == 0) return 0;
+  auto it = board_numbers_ascending ? std::lower_bound(board_numbers.begin(), board_numbers.end(), msgnum)
+                                    : std::find(board_numbers.begin(), board_numbers.end(), msgnum);
+  return it == board_numbers.end() || *it != msgnum ? 0 : static_cast<uint32_t>(it - board_numbers.begin()) + 1;
+}
+
+uint32_t QuickMsgnToUid(uint32_t msgn) {
+  return msgn == 0 || msgn > board_numbers.size() ? 0 : board_numbers[msgn - 1];
+}
 
 }  // namespace tumek

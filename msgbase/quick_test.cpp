@@ -24,6 +24,10 @@ std::string pascal(const std::string& text, size_t width, char pad = '\0') {
   return f;
 }
 
+unsigned le16_at(const std::string& b, size_t at) {
+  return static_cast<unsigned char>(b.at(at)) | static_cast<unsigned char>(b.at(at + 1)) << 8;
+}
+
 // One stored message, laid out at the documented offsets of msghdr.bbs.
 struct StoredMsg {
   int number = 1;
@@ -139,8 +143,17 @@ TEST_F(QuickTest, ScanTakesOnlyLiveMessagesOfTheBoard) {
   EXPECT_EQ(QuickBoardList(), (std::vector<uint32_t>{0, 4}));
   EXPECT_EQ(CurArea().status, 1);
   EXPECT_EQ(CurArea().lowest, 1u);
-  EXPECT_EQ(QuickMsgnToUid(7), 7u);
-  EXPECT_EQ(QuickUidToMsgn(7), 7u);
+  // Board 1 holds numbers 1 and 5; 2 is on board 2, 3 and 4 are gone.
+  const struct {
+    uint32_t msgn, number;
+  } kMap[] = {{1, 1}, {2, 5}};
+  for (const auto& m : kMap) {
+    EXPECT_EQ(QuickMsgnToUid(m.msgn), m.number);
+    EXPECT_EQ(QuickUidToMsgn(m.number), m.msgn);
+  }
+  for (uint32_t other : {0u, 2u, 3u, 4u, 6u, 7u}) EXPECT_EQ(QuickUidToMsgn(other), 0u) << other;
+  EXPECT_EQ(QuickMsgnToUid(0), 0u);
+  EXPECT_EQ(QuickMsgnToUid(3), 0u);
 
   make_area(BASE_HUDSON, dir_.path(), AREA_ECHOMAIL, 3);
   EXPECT_EQ(open_area(), 1u);
@@ -328,6 +341,89 @@ TEST_F(QuickTest, WritesNewMessagesByteForByte) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->attrib, ATTR_LOCAL | ATTR_PRIVATE | ATTR_CRASH);  // in-transit has no bit here
   EXPECT_EQ(read_all_lines(3), (std::vector<std::string>{std::string(600, 'x')}));
+}
+
+// A new message's text blocks are written first; its header, index records
+// and the counts only once the text has ended, the counts last. A stop
+// while the text is written leaves the message unseen and uncounted.
+TEST_F(QuickTest, NewMessageTextIsWrittenBeforeItsRecordsAndCounts) {
+  store(build_base(sample(), 6));
+  make_area(BASE_HUDSON, dir_.path(), AREA_ECHOMAIL, 1);
+  open_area();
+  const Base before = snapshot();
+  MessagePtr m = make_new("Alice");
+  ASSERT_EQ(QuickMsgWriteHeader(*m, WR_WITH_TEXT), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText(std::string(600, 't')), kWriteOk);
+  Base during = snapshot();
+  EXPECT_GT(during.txt.size(), before.txt.size());
+  during.txt = before.txt;
+  expect_same(during, before);
+
+  ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+  const Base after = snapshot();
+  EXPECT_EQ(after.idx.size(), before.idx.size() + kHudsonIndexSize);
+  EXPECT_EQ(after.hdr.size(), before.hdr.size() + kHudsonHeaderSize);
+  EXPECT_EQ(le16_at(after.info, 2), 7u);  // highest number
+  EXPECT_EQ(open_area(), 3u);
+  EXPECT_EQ(read_all_lines(3), (std::vector<std::string>{std::string(600, 't')}));
+
+  // A stored message rewritten with its text: the old header, pointing at
+  // the old text, stands until the new text is written.
+  const Base stored = snapshot();
+  MessagePtr old = QuickMsgReadHeader(1, RD_HEADER_ONLY);
+  ASSERT_TRUE(old);
+  old->subject = "Changed";
+  ASSERT_EQ(QuickMsgWriteHeader(*old, WR_WITH_TEXT), kWriteOk);
+  ASSERT_EQ(QuickMsgWriteText("New text\r"), kWriteOk);
+  during = snapshot();
+  during.txt = stored.txt;
+  expect_same(during, stored);
+  ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+  MessagePtr back = QuickMsgReadHeader(1, RD_WITH_TEXT);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->subject, "Changed");
+  EXPECT_EQ(read_all_lines(1), (std::vector<std::string>{"New text\n", ""}));
+}
+
+// Reply links as Hudson software keeps them: the answer's previous-reply
+// word names the answered number, the answered message's next-reply word
+// its first answer; both are stored numbers, read as positions on the
+// board.
+TEST_F(QuickTest, RepliesAreLinkedByStoredNumbers) {
+  store(build_base(sample(), 6));  // board 1: numbers 1 and 5
+  make_area(BASE_HUDSON, dir_.path(), AREA_ECHOMAIL, 1);
+  open_area();
+  std::vector<uint32_t> answers;
+  for (int i = 0; i < 2; ++i) {
+    MessagePtr m = make_new("Ann");
+    m->reply_to = 2;  // message 2 of the board, number 5
+    ASSERT_EQ(QuickMsgWriteHeader(*m, WR_WITH_TEXT), kWriteOk);
+    ASSERT_EQ(QuickMsgWriteText(std::nullopt), kWriteOk);
+    answers.push_back(m->msgnum);
+    EXPECT_EQ(QuickMsgLinkReply(5, m->msgnum), 1);
+  }
+  EXPECT_EQ(answers, (std::vector<uint32_t>{7, 8}));
+  const std::string hdr = file("msghdr.bbs");
+  const size_t answered = 4 * kHudsonHeaderSize, first = 6 * kHudsonHeaderSize, second = 7 * kHudsonHeaderSize;
+  EXPECT_EQ(le16_at(hdr, answered + 4), 7u);  // the first answer stays the link
+  EXPECT_EQ(le16_at(hdr, answered + 2), 0u);
+  EXPECT_EQ(le16_at(hdr, first + 2), 5u);
+  EXPECT_EQ(le16_at(hdr, second + 2), 5u);
+  EXPECT_EQ(le16_at(hdr, first + 4), 0u);
+
+  open_area();
+  MessagePtr back = QuickMsgReadHeader(2, RD_HEADER_ONLY);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->replies[0], 3u);
+  MessagePtr answer = QuickMsgReadHeader(3, RD_HEADER_ONLY);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->reply_to, 2u);
+  // A link to a number that is not on the board reads as none, and an
+  // update leaves its bytes alone.
+  EXPECT_EQ(QuickMsgLinkReply(2, 7), 0);  // number 2 is on board 2
+  answer->subject = "Changed";
+  ASSERT_EQ(QuickMsgWriteHeader(*answer, WR_HEADER_ONLY), kWriteOk);
+  EXPECT_EQ(le16_at(file("msghdr.bbs"), first + 2), 5u);
 }
 
 TEST_F(QuickTest, TimesRoundTripAsLocalWallClockAroundClockChanges) {
