@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "config/settings.h"
 #include "core/date.h"
@@ -61,15 +63,26 @@ struct FirstRead {
 FirstRead first_read;
 
 // The message being written (WriteHeader mode 2 up to the end of its text).
+// Both a new message and a rewritten one are written to a file of their
+// own beside the others and take the message's name only when whole.
 struct Writer {
   bool active = false;
   bool is_new = false;
-  uint32_t number = 0;
-  std::string final_path;
-  std::string temp_path;  // rewrites of stored messages go here first
+  uint32_t number = 0;  // a new message's: the one it is meant to get
+  std::string dir;
+  std::string final_path;  // a rewritten message's
+  std::string temp_path;
   off_t pos = 0;
+  // The record WriteHeader was given, for a new message's final number;
+  // only the end of the text writes to it, while the caller holds it.
+  MessageRecord* record = nullptr;
 };
 Writer writer;
+
+// The highest number this run gave a new message in each directory. A
+// tosser that exported that message keeps its number as its mark: a new
+// message must go above it even after the file was deleted.
+std::map<std::string, uint32_t> handed_out;
 
 bool have_current_area() {
   return switch_vars.current_area >= 0 && static_cast<size_t>(switch_vars.current_area) < arealist.size();
@@ -96,31 +109,60 @@ void reset_reader() {
   first_read.pending = false;
 }
 
-void remove_number(uint32_t number) {
-  auto it = std::find(msgarr.begin(), msgarr.end(), number);
-  if (it != msgarr.end()) msgarr.erase(it);
-}
-
 // Throws away the message being written: nothing partial stays on disk.
 void drop_written_message() {
   if (!writer.active) return;
   fp.reset();
-  if (writer.is_new) {
-    ::unlink(writer.final_path.c_str());
-    remove_number(writer.number);
-  } else {
-    ::unlink(writer.temp_path.c_str());
-  }
+  ::unlink(writer.temp_path.c_str());
   writer = Writer{};
 }
 
-// Ends the text with its zero byte and puts the message in place.
-int finish_written_message() {
+uint32_t lowest_new_number(const std::string& dir);
+
+// Gives a whole new message file its name "<n>.msg": the first free one
+// from `number` on. The step fails when the name exists, so a file a
+// tosser made in the meantime is never replaced and the number is ours
+// alone.
+bool name_new_file(const std::string& dir, const std::string& temp, uint32_t& number) {
+  number = std::max(number, lowest_new_number(dir));
+  for (uint32_t tries = 0; tries < kMaxCreateTries; ++tries, ++number) {
+    const std::string path = message_path(dir, number);
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // A file system without that rename: a second name made the same way.
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+      ::unlink(temp.c_str());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// A new message has its name: the area lists it, and the run remembers
+// the number.
+void note_new_number(const std::string& dir, uint32_t number) {
+  msgarr_ascending = msgarr_ascending && (msgarr.empty() || msgarr.back() < number);
+  msgarr.push_back(number);
+  uint32_t& highest = handed_out[dir];
+  highest = std::max(highest, number);
+}
+
+// Ends the text with its zero byte and puts the message in place; a new
+// message's number, when it had to change, goes to `numbered`.
+int finish_written_message(MessageRecord* numbered = nullptr) {
   if (!writer.active) return kWriteFailed;
   const uint8_t zero = 0;
   bool ok = write_at(fp.get(), &zero, 1, writer.pos);
   ok = fp.reset() && ok;
-  if (ok && !writer.is_new) ok = ::rename(writer.temp_path.c_str(), writer.final_path.c_str()) == 0;
+  if (ok && writer.is_new) {
+    ok = name_new_file(writer.dir, writer.temp_path, writer.number);
+    if (ok) note_new_number(writer.dir, writer.number);
+    if (ok && numbered) numbered->msgnum = writer.number;
+  } else if (ok) {
+    ok = ::rename(writer.temp_path.c_str(), writer.final_path.c_str()) == 0;
+  }
   if (!ok) {
     drop_written_message();
     return kWriteFailed;
@@ -223,6 +265,7 @@ std::array<uint8_t, kFidoHeaderSize> build_header(const MessageRecord& msg) {
 // above every stored message, and never into 1.msg itself.
 uint32_t lowest_new_number(const std::string& dir) {
   uint32_t floor = msgarr.empty() ? 0 : *std::max_element(msgarr.begin(), msgarr.end());
+  if (auto it = handed_out.find(dir); it != handed_out.end()) floor = std::max(floor, it->second);
   UniqueFd fd(open_regular(message_path(dir, 1), O_RDONLY));
   uint8_t mark[2] = {};
   if (fd.valid() && read_at(fd.get(), mark, sizeof mark, kReplyTo) == sizeof mark) {
@@ -231,15 +274,14 @@ uint32_t lowest_new_number(const std::string& dir) {
   return std::max<uint32_t>(floor + 1, 2);
 }
 
-// Creates the first free "<n>.msg" from the asked-for number on, or from
-// the lowest number a new message may take. Exclusive creation never opens
-// a file a tosser has just made.
-int create_new_file(const std::string& dir, uint32_t& number) {
-  number = std::max(number, lowest_new_number(dir));
-  for (uint32_t tries = 0; tries < kMaxCreateTries; ++tries, ++number) {
-    int fd = ::open(message_path(dir, number).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
+// A new message is written under a name no tosser takes for a message
+// ("tumek-<pid>-<n>.tmp"), made exclusively.
+int create_new_file(const std::string& dir, std::string& temp_path) {
+  static uint32_t serial = 0;
+  for (uint32_t tries = 0; tries < kMaxCreateTries; ++tries) {
+    temp_path = dir + "/tumek-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
+    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
@@ -255,25 +297,35 @@ int create_temp_beside(const std::string& final_path, std::string& temp_path) {
   return fd;
 }
 
+// The record gets the number the message is meant to take; should a tosser
+// take that one before the message is whole, the end of the text gives it
+// the next free one.
 int write_new(MessageRecord& msg, int mode, const std::string& dir) {
-  uint32_t number = msg.msgnum;
-  int fd = create_new_file(dir, number);
+  std::string temp_path;
+  int fd = create_new_file(dir, temp_path);
   if (fd < 0) return kWriteFailed;
   fp.reset(fd);
-  msgarr_ascending = msgarr_ascending && (msgarr.empty() || msgarr.back() < number);
-  msgarr.push_back(number);
-  writer = Writer{.active = true, .is_new = true, .number = number,
-                  .final_path = message_path(dir, number), .temp_path = {}, .pos = 0};
+  writer = Writer{.active = true, .is_new = true, .number = std::max(msg.msgnum, lowest_new_number(dir)),
+                  .dir = dir, .final_path = {}, .temp_path = temp_path, .pos = 0, .record = &msg};
   auto h = build_header(msg);
   if (!write_at(fp.get(), h.data(), h.size(), 0)) {
     drop_written_message();
     return kWriteFailed;
   }
-  msg.msgnum = number;
+  msg.msgnum = writer.number;
   writer.pos = kFidoHeaderSize;
   if (mode == WR_WITH_TEXT) return kWriteOk;
-  writer.active = false;  // header only: the file is complete as it is
-  return fp.reset() ? kWriteOk : kWriteFailed;
+  // Header only: the file is whole as it is.
+  bool ok = fp.reset();
+  ok = ok && name_new_file(dir, temp_path, writer.number);
+  if (!ok) {
+    drop_written_message();
+    return kWriteFailed;
+  }
+  note_new_number(dir, writer.number);
+  msg.msgnum = writer.number;
+  writer = Writer{};
+  return kWriteOk;
 }
 
 using Header = std::array<uint8_t, kFidoHeaderSize>;
@@ -345,8 +397,8 @@ int rewrite_message(MessageRecord& msg, const std::string& dir) {
   int fd = create_temp_beside(final_path, temp_path);
   if (fd < 0) return kWriteFailed;
   fp.reset(fd);
-  writer = Writer{.active = true, .is_new = false, .number = msg.msgnum,
-                  .final_path = final_path, .temp_path = temp_path, .pos = 0};
+  writer = Writer{.active = true, .is_new = false, .number = msg.msgnum, .dir = dir,
+                  .final_path = final_path, .temp_path = temp_path, .pos = 0, .record = nullptr};
   const Header h = stored ? patch_header(*stored, msg) : build_header(msg);
   if (!write_at(fp.get(), h.data(), h.size(), 0)) {
     drop_written_message();
@@ -505,7 +557,7 @@ int FidoMsgWriteHeader(MessageRecord& msg, int mode) {
 
 int FidoMsgWriteText(std::optional<std::string_view> text) {
   if (!writer.active) return kWriteFailed;
-  if (!text) return finish_written_message();
+  if (!text) return finish_written_message(writer.record);
   if (!write_at(fp.get(), text->data(), text->size(), writer.pos)) {
     drop_written_message();
     return kWriteFailed;
@@ -514,12 +566,15 @@ int FidoMsgWriteText(std::optional<std::string_view> text) {
   return kWriteOk;
 }
 
-// The answered header's next-reply field names the answer; its other
-// fields stay as stored.
+// The answered header's next-reply field names the answer when it names
+// no message of the area yet: an existing link to the first answer stays
+// (the others are found through MSGID and REPLY). Its other fields stay as
+// stored.
 int FidoMsgLinkReply(uint32_t answered, uint32_t reply) {
   const uint32_t n = FidoUidToMsgn(answered);
   MessagePtr header = n != 0 ? FidoMsgReadHeader(n, RD_HEADER_ONLY) : nullptr;
   if (!header) return 0;
+  if (header->replies[0] != 0) return 1;
   header->replies[0] = FidoUidToMsgn(reply);
   return FidoMsgWriteHeader(*header, WR_HEADER_ONLY) == kWriteOk ? 1 : 0;
 }

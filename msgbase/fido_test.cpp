@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/date.h"
 #include "core/normalc.h"
 #include "msgbase/test_support.h"
@@ -381,16 +383,85 @@ TEST_F(FidoTest, NewMessagesGoAboveHighWaterMarkAndStoredNumbers) {
       {{2, 12}, 9, 4, 13},          // stored numbers above the mark
       {{2, 3}, 9, 20, 20},          // a higher number asked for stands
   };
+  int area = 0;
   for (const Case& c : cases) {
-    std::filesystem::remove_all(dir_.path());
-    std::filesystem::create_directory(dir_.path());
-    if (c.mark) put_msg(1, HeaderSpec{.subject = "HighWater mark", .reply_to = *c.mark}, "");
-    for (uint32_t n : c.stored) put_msg(n, HeaderSpec{}, "");
+    const std::string dir = dir_.file("area" + std::to_string(++area));
+    std::filesystem::create_directory(dir);
+    make_area(BASE_FIDO, dir, AREA_NETMAIL);
+    auto put = [&](uint32_t n, const HeaderSpec& h) { write_file(dir + "/" + std::to_string(n) + ".msg", header_bytes(h)); };
+    if (c.mark) put(1, HeaderSpec{.subject = "HighWater mark", .reply_to = *c.mark});
+    for (uint32_t n : c.stored) put(n, HeaderSpec{});
     open_area();
     MessagePtr m = new_message(c.asked);
     ASSERT_EQ(FidoMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
     EXPECT_EQ(m->msgnum, c.got) << c.asked;
-    EXPECT_TRUE(exists(dir_.file(std::to_string(c.got) + ".msg")));
+    EXPECT_TRUE(exists(dir + "/" + std::to_string(c.got) + ".msg"));
+  }
+}
+
+// A number given out in this run is never given out again: a tosser that
+// exported it keeps it as its mark and would never send the new message.
+TEST_F(FidoTest, NumbersGivenOutAreNotReusedAfterTheFileIsGone) {
+  open_area();
+  std::vector<uint32_t> got;
+  for (bool by_hand : {false, true, false}) {
+    MessagePtr m = new_message(0);
+    ASSERT_EQ(FidoMsgWriteHeader(*m, WR_HEADER_ONLY), kWriteOk);
+    got.push_back(m->msgnum);
+    if (by_hand) std::filesystem::remove(dir_.file(std::to_string(m->msgnum) + ".msg"));
+    else EXPECT_EQ(FidoMsgDelete(m->msgnum), 1);
+    open_area();
+  }
+  EXPECT_EQ(got, (std::vector<uint32_t>{2, 3, 4}));
+}
+
+// A new message has no name until it is whole: a tosser scanning meanwhile
+// sees no message; one that takes the number first keeps its file, and
+// ours takes the next.
+TEST_F(FidoTest, NewMessageGetsItsNameOnlyWhenWhole) {
+  put_msg(1, HeaderSpec{}, "");
+  open_area();
+  auto msg_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      if (fido_file_number(e.path().filename().string())) names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (bool tosser_meanwhile : {false, true}) {
+    MessagePtr m = new_message(0);
+    ASSERT_EQ(FidoMsgWriteHeader(*m, WR_WITH_TEXT), kWriteOk);
+    const uint32_t meant = m->msgnum;
+    ASSERT_EQ(FidoMsgWriteText("Text\r"), kWriteOk);
+    const std::vector<std::string> before = msg_files();
+    EXPECT_EQ(std::count(before.begin(), before.end(), std::to_string(meant) + ".msg"), 0);
+    if (tosser_meanwhile) put_msg(meant, HeaderSpec{.from = "Tosser"}, "tossed\r");
+    ASSERT_EQ(FidoMsgWriteText(std::nullopt), kWriteOk);
+    const uint32_t number = tosser_meanwhile ? meant + 1 : meant;
+    EXPECT_EQ(m->msgnum, number);
+    EXPECT_EQ(read_file(dir_.file(std::to_string(number) + ".msg")).substr(kFidoHeaderSize), "Text\r\0"s);
+    if (tosser_meanwhile) {
+      EXPECT_EQ(read_file(dir_.file(std::to_string(meant) + ".msg")), header_bytes(HeaderSpec{.from = "Tosser"}) + "tossed\r");
+    }
+  }
+  EXPECT_EQ(msg_files(), (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 4);  // no file left over
+}
+
+// An answer is linked from the answered message only when that names no
+// message of the area yet: an existing link to the first answer stays.
+TEST_F(FidoTest, ReplyLinkKeepsAnExistingOne) {
+  const struct {
+    unsigned next_reply, stored;
+  } cases[] = {{0, 5}, {3, 3}, {9, 5}};  // none; the first answer; a message that is gone
+  for (const auto& c : cases) {
+    put_msg(2, HeaderSpec{.next_reply = c.next_reply}, "");
+    put_msg(3, HeaderSpec{.reply_to = 2}, "");
+    put_msg(5, HeaderSpec{.reply_to = 2}, "");
+    open_area();
+    EXPECT_EQ(FidoMsgLinkReply(2, 5), 1);
+    EXPECT_EQ(read_file(dir_.file("2.msg")).substr(188, 2), le16(c.stored)) << c.next_reply;
   }
 }
 

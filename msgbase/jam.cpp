@@ -768,7 +768,8 @@ int commit_new() {
     return kWriteFailed;
   }
   if (h.reply_to != 0) link_answer(h.reply_to, h.number);
-  tell_tosser();
+  // A message stored as already sent (one filed here) is nothing to export.
+  if (!(writer.draft.attrib & ATTR_SENT)) tell_tosser();
   return kWriteOk;
 }
 
