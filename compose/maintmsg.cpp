@@ -2,8 +2,10 @@
 // read.
 #include "compose/maintmsg.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compose/compose.h"
@@ -12,7 +14,9 @@
 #include "compose/save.h"
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/charset.h"
 #include "core/normalc.h"
+#include "core/utf8.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/ask.h"
 #include "msgtext/readmail.h"
@@ -54,20 +58,54 @@ void go_home(const Home& home) {
 }
 
 // The current message taken from the reader, read again from the base: the
-// screen may show it rotated, and another area must get the text itself. A
-// message moved or copied is taken as its stored bytes, so that none the
-// message's set does not define is lost on the way; one sent on gets the
-// user's text beside it and is taken in UTF-8.
-enum class Take { stored, utf8 };
-
-MessagePtr take_current_message(Take form) {
+// screen may show it rotated, and another area must get the text itself.
+// One sent on gets the user's text beside it and is taken in UTF-8.
+MessagePtr take_current_message() {
   message = KillMsg(std::move(message));
-  const int shown = rot13;
-  rot13 = 0;
-  const uint32_t n = CurArea().curr_msg;
-  MessagePtr msg = form == Take::stored ? readmsg_stored(n) : readmsg(n);
+  const int shown = std::exchange(rot13, 0);
+  MessagePtr msg = readmsg(CurArea().curr_msg);
   rot13 = shown;
   return msg;
+}
+
+// A message as its base stores it, for filing elsewhere: the header's
+// fields and every line of the text, control lines, tear and origin lines
+// and SEEN-BYs among them, in their stored bytes (line ends as line feeds).
+struct StoredMessage {
+  MessagePtr header;
+  std::vector<std::string> lines;
+};
+
+// A message whose bytes are read in its area's set says so when it goes
+// elsewhere: a CHRS line for that set goes in front of a text that names
+// none and holds a byte that is not ASCII.
+void name_the_set(StoredMessage& m) {
+  const MessageRecord& h = *m.header;
+  bool ascii = true;
+  for (const auto* f : {&h.from_name, &h.to_name, &h.subject}) ascii = ascii && (!*f || IsAscii(**f));
+  for (const std::string& line : m.lines) {
+    if (NamesCharset(line)) return;
+    ascii = ascii && IsAscii(line);
+  }
+  if (!ascii) m.lines.insert(m.lines.begin(), "\x01" "CHRS: " + ChrsValue(AreaCharset(CurArea())) + "\n");
+}
+
+StoredMessage take_stored_message() {
+  message = KillMsg(std::move(message));
+  const MsgBaseOps& base = CurBase();
+  const uint32_t n = CurArea().curr_msg;
+  const int shown = std::exchange(rot13, 0);
+  const int strip = std::exchange(stripSoft, 0);
+  StoredMessage m;
+  m.header = base.ReadHeader(n, RD_WITH_TEXT);
+  if (m.header) {
+    while (std::optional<std::string> piece = base.ReadText(n)) m.lines.push_back(std::move(*piece));
+  }
+  base.MsgClose();
+  rot13 = shown;
+  stripSoft = strip;
+  if (m.header) name_the_set(m);
+  return m;
 }
 
 // Enters the target area; when it does not open, the first area is entered
@@ -79,25 +117,18 @@ bool enter_target(int target, const Home& home) {
   return false;
 }
 
-uint32_t next_number() { return CurBase().MsgnToUid(CurArea().msg_count) + 1; }
-
-// What every message made from another in the current area starts from:
-// a new local message with the area's default attributes, outside any
-// thread, read by nobody yet.
+// What a message sent on in the current area starts from: a new local
+// message with the area's default attributes, outside any thread, read by
+// nobody yet. The base gives it its number.
 void make_new_here(MessageRecord& msg) {
   clear_attributes(msg.attrib);
   CurArea().area_flags |= AREA_WRITTEN;
-  msg.msgnum = next_number();
+  msg.msgnum = 0;
   msg.flags |= MSG_NEW;
   msg.flags &= ~(MSG_SCANNED | MSG_JUST_RECEIVED | MSG_SOT_EOT);
   msg.replies.fill(0);
   msg.reply_to = 0;
   msg.times_read = 0;
-}
-
-void prepare_copy(MessageRecord& msg) {
-  make_new_here(msg);
-  msg.from_addr = CurArea().addr;
 }
 
 // A REPLY value names a message of the first area: it stays only when the
@@ -124,10 +155,49 @@ void prepare_forward(MessageRecord& msg, const Home& home, time_t now) {
   make_new_here(msg);
 }
 
+// A filed message is a new message of the area that is not to be sent:
+// stored as sent already, its other attributes, dates, names, control
+// lines, origin and text as they were; outside any thread of its new area.
+// The area is not marked written: no tosser needs to look at it.
+void prepare_filed(MessageRecord& msg) {
+  msg.msgnum = 0;
+  msg.flags = MSG_NEW;
+  msg.attrib |= ATTR_SENT;
+  msg.replies.fill(0);
+  msg.reply_to = 0;
+  // The header fields keep a terminating zero, which tossers rely on.
+  for (auto [field, limit] : {std::pair{&msg.from_name, kNameMax}, {&msg.to_name, kNameMax}, {&msg.subject, kSubjectMax}}) {
+    if (*field && (*field)->size() > limit) (*field)->resize(limit);
+  }
+}
+
+bool write_filed(MessageRecord& msg, const std::vector<std::string>& lines) {
+  const MsgBaseOps& base = CurBase();
+  if (base.WriteHeader(msg, WR_WITH_TEXT) != kWriteOk) return false;
+  std::string stored;
+  for (const std::string& line : lines) {
+    stored = line;
+    std::replace(stored.begin(), stored.end(), '\n', '\r');
+    if (base.WriteText(stored) != kWriteOk) return false;
+  }
+  if (base.WriteText(std::nullopt) != kWriteOk) return false;
+  return base.MsgClose() != kWriteFailed;
+}
+
+// Files the message in the current area; a failed write is dropped by the
+// base before the user chooses to retry or give up (false).
+bool store_filed(StoredMessage& m) {
+  prepare_filed(*m.header);
+  for (;;) {
+    if (write_filed(*m.header, m.lines)) return true;
+    CurBase().MsgAbandon();
+    if (AskChoice(" Error! ", "Could not write message!", {"Retry", "Cancel"}, 1) == 1) return false;
+  }
+}
+
 // The stored copy as the base finds it on disk now: there under its number,
-// with the names and subject written (the base gives their bytes, which the
-// record holds too), and a text that reads to its end.
-bool copy_reads_back(const MessageRecord& msg) {
+// with the names and subject written, and a text that reads to its end.
+bool copy_reads_back(const MessageRecord& msg, bool has_text) {
   MsgArea& area = CurArea();
   const MsgBaseOps& base = CurBase();
   area.msg_count = base.AreaOpen(area);
@@ -141,19 +211,18 @@ bool copy_reads_back(const MessageRecord& msg) {
   if (same) {
     size_t lines = 0;
     while (base.ReadText(n)) ++lines;
-    same = lines != 0 || msg.text == nullptr;
+    same = lines != 0 || !has_text;
   }
   base.MsgClose();
   return same;
 }
 
-// Stores `msg` in area `target` as a copy; true when the copy was stored
-// (and, with `check`, read back). The first area is current afterwards.
-bool store_copy(MessagePtr msg, int target, const Home& home, bool check) {
+// Files the message in area `target`; true when the copy was stored (and,
+// with `check`, read back). The first area is current afterwards.
+bool store_copy(StoredMessage m, int target, const Home& home, bool check) {
   if (!enter_target(target, home)) return false;
-  prepare_copy(*msg);
-  const bool stored = writemsg_stored(*msg) == 1 && (!check || copy_reads_back(*msg));
-  msg.reset();
+  const bool stored = store_filed(m) && (!check || copy_reads_back(*m.header, !m.lines.empty()));
+  m.header.reset();
   go_home(home);
   return stored;
 }
@@ -171,7 +240,7 @@ void send_on(int kind, std::string_view title) {
   const Home home = here();
   const int target = selectarea(title);
   if (tumekerr) return;
-  MessagePtr msg = take_current_message(Take::utf8);
+  MessagePtr msg = take_current_message();
   if (!msg) return;
   MessagePtr original = duplicatemsg(*msg);
   if (!enter_target(target, home)) return;
@@ -212,10 +281,10 @@ void move_msg() {
   const Home home = here();
   const int target = selectarea("Move To Area");
   if (tumekerr) return;
-  MessagePtr msg = take_current_message(Take::stored);
-  if (!msg) return;
-  const uint32_t original = msg->msgnum;
-  if (!store_copy(std::move(msg), target, home, true)) {
+  StoredMessage m = take_stored_message();
+  if (!m.header) return;
+  const uint32_t original = m.header->msgnum;
+  if (!store_copy(std::move(m), target, home, true)) {
     report("The copy could not be stored; the message was not moved");
     return;
   }
@@ -228,8 +297,8 @@ void copy_msg() {
   const Home home = here();
   const int target = selectarea("Copy To Area");
   if (tumekerr) return;
-  MessagePtr msg = take_current_message(Take::stored);
-  if (msg) store_copy(std::move(msg), target, home, false);
+  StoredMessage m = take_stored_message();
+  if (m.header) store_copy(std::move(m), target, home, false);
 }
 
 void redirect_msg() { send_on(MK_REDIRECT, "Redirect To Area"); }

@@ -19,12 +19,14 @@ void deletemsg();
 // The reader's move command: the menu of the four actions below.
 void movemsg();
 
-// Move: a copy is stored in the picked area and read back from it; only then
-// is the original deleted. A copy that fails leaves the original; an original
-// that cannot be deleted is reported, and both stay.
+// Move: a copy is filed in the picked area (see copy_msg) and read back
+// from it; only then is the original deleted. A copy that fails leaves the
+// original; an original that cannot be deleted is reported, and both stay.
 void move_msg();
-// Copy: the message stored once more in the picked area, as a new local
-// message with the area's address and default attributes.
+// Copy: the message filed once more in the picked area. Filing sends
+// nothing: the copy keeps its header fields, MSGID and other control lines,
+// text, origin and SEEN-BY lines as stored, is stored as already sent, and
+// the area is not marked for the tosser. Forward and redirect send on.
 void copy_msg();
 // Redirect: the message sent on unchanged under its first sender, to the
 // addressee filled in the header form.

@@ -14,6 +14,7 @@
 #include "msgbase/quick.h"
 #include "msgtext/readmail.h"
 #include "msgtext/template.h"
+#include "reader/msglist.h"
 
 namespace tumek {
 namespace {
@@ -35,27 +36,11 @@ const std::string kTossed =
     "\x01MSGID: 2:201/330 12345678\r\x01REPLY: 2:201/330 0000aaaa\rHello all.\rSecond line.\r"
     "\r--- Tosser\r * Origin: Far away (2:201/330)\rSEEN-BY: 201/330 250/100\r\x01PATH: 201/330\r";
 
-// What the writer stores of kTossed in an echomail area of 2:250/100: a
-// MSGID of our own (its serial masked, see masked()), the REPLY value, our
-// trailer.
-const std::string kCopiedText =
-    "\x01MSGID: 2:250/100 ########\r\x01REPLY: 2:201/330 0000aaaa\rHello all.\rSecond line.\r"
-    "\r--- Tumek/UNX 4.00\r * Origin: Test origin (2:250/100)\r";
-
 std::string pascal(const std::string& text, size_t width) {
   std::string f(1, static_cast<char>(text.size()));
   f += text;
   f.resize(width, '\0');
   return f;
-}
-
-// The bytes with the serial of our MSGID lines masked.
-std::string masked(std::string bytes) {
-  const std::string ours = "\x01MSGID: 2:250/100 ";
-  for (size_t at = bytes.find(ours); at != std::string::npos; at = bytes.find(ours, at + 1)) {
-    bytes.replace(at + ours.size(), 8, "########");
-  }
-  return bytes;
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -96,6 +81,9 @@ class Maintenance : public ComposeTest {
   std::string hudson_;
 };
 
+// Filing sends nothing: the copy is the stored message (header fields,
+// MSGID, REPLY, text, tear and origin lines, SEEN-BY and PATH), stored as
+// already sent; a tosser scanning the area exports nothing.
 TEST_F(Maintenance, MoveToAHudsonBoardAndCopyBack) {
   put(kEcho1, 2, fido_message("Joe Sender", "All", "Moving day", kTossed));
   put(kEcho1, 3, fido_message("Eve Other", "All", "Stays", "Unrelated.\r"));
@@ -117,11 +105,12 @@ TEST_F(Maintenance, MoveToAHudsonBoardAndCopyBack) {
   EXPECT_EQ(hudson("msgidx.bbs"), le16(1) + "\x01");
   EXPECT_EQ(hudson("msgtoidx.bbs"), pascal("All", 36));
   const std::string header = le16(1) + le16(0) + le16(0) + le16(0) + le16(0) + le16(1) + le16(250) + le16(100) +
-                             le16(250) + le16(100) + "\x02\x02" + le16(0) + std::string(1, QA_LOCAL | QA_ECHO_OUT) +
-                             std::string(1, '\0') + "\x01" + pascal("02:34", 6) + pascal("01-01-96", 9) +
+                             le16(201) + le16(330) + "\x02\x02" + le16(0) + std::string(1, '\0') +
+                             std::string(1, '\x02') + "\x01" + pascal("02:34", 6) + pascal("01-01-96", 9) +
                              pascal("All", 36) + pascal("Joe Sender", 36) + pascal("Moving day", 73);
-  EXPECT_EQ(hudson("msghdr.bbs"), header);
-  EXPECT_EQ(masked(hudson("msgtxt.bbs")), pascal(kCopiedText, kHudsonBlockSize));
+  EXPECT_EQ(hudson("msghdr.bbs"), header);  // sent, not marked for export
+  EXPECT_EQ(hudson("msgtxt.bbs"), pascal(kTossed, kHudsonBlockSize));
+  EXPECT_FALSE(arealist[kBoard].is(AREA_WRITTEN));
 
   const std::string board_files = hudson("msginfo.bbs") + hudson("msgidx.bbs") + hudson("msghdr.bbs") +
                                   hudson("msgtxt.bbs") + hudson("msgtoidx.bbs");
@@ -129,20 +118,21 @@ TEST_F(Maintenance, MoveToAHudsonBoardAndCopyBack) {
   Type(kUp + kUp + "\r");
   copy_msg();
   EXPECT_EQ(numbers(kEcho1), (std::vector<unsigned>{3, 4}));
-  std::string copy = fido_message("Joe Sender", "All", "Moving day", kCopiedText, 100, 250);
+  std::string copy = fido_message("Joe Sender", "All", "Moving day", kTossed);
   copy.replace(144, 20, std::string("01 Jan 96  02:34:00") + '\0');
   DosStamp stamp;
   timet_to_char(parsedate("01 Jan 96  02:34:00"), stamp);
   copy.replace(176, 4, std::string(stamp.begin(), stamp.end()));
-  copy.replace(186, 2, le16(ATTR_LOCAL));
-  EXPECT_EQ(masked(read_file(area_dir(kEcho1) + "/4.msg")), copy);
+  copy.replace(186, 2, le16(ATTR_SENT));
+  EXPECT_EQ(read_file(area_dir(kEcho1) + "/4.msg"), copy);
+  EXPECT_FALSE(arealist[kEcho1].is(AREA_WRITTEN));
   EXPECT_EQ(hudson("msginfo.bbs") + hudson("msgidx.bbs") + hudson("msghdr.bbs") + hudson("msgtxt.bbs") +
                 hudson("msgtoidx.bbs"),
             board_files);
   EXPECT_EQ(switch_vars.current_area, kBoard);
   EXPECT_TRUE(reports.empty());
 
-  // The tosser scans the Fido area and sends the copy on.
+  // The tosser scans the Fido area and sends nothing.
   if (!testing_support::have_tosser()) GTEST_SKIP() << "crashmail is not installed";
   const std::string cm = (root_ / "cm").string();
   for (const char* d : {"in", "out", "tmp"}) fs::create_directories(cm + "/" + d);
@@ -156,9 +146,8 @@ TEST_F(Maintenance, MoveToAHudsonBoardAndCopyBack) {
                                << "\"\nEXPORT 2:250/200\n";
   set_area(compose_test::kLocal);  // the reader leaves ECHO1 alone while the tosser works
   testing_support::run_quietly("crashmail SETTINGS " + cm + "/prefs SCAN");
-  EXPECT_NE(stored(kEcho1, 4).attrib & ATTR_SENT, 0u);
-  EXPECT_EQ(stored(kEcho1, 3).attrib & ATTR_SENT, 0u);  // tossed in, not ours to send
-  testing_support::run_quietly("grep -rqa 'Hello all.' " + cm + "/out");
+  EXPECT_EQ(read_file(area_dir(kEcho1) + "/4.msg"), copy);
+  EXPECT_NE(std::system(("grep -rqa 'Hello all.' " + cm + "/out").c_str()), 0);
 }
 
 // A directory nothing can be created in while the object lives.
@@ -193,8 +182,7 @@ TEST_F(Maintenance, MoveOfAMessageWithNamesInCp866) {
 }
 
 // Messages with bytes their set does not define: moved or copied, every
-// base gets the names, subject, text and the line that names the set as
-// they were stored, byte for byte; only the writer's own lines are new.
+// base gets the names, subject and text as they were stored, byte for byte.
 class MovingStoredBytes : public Maintenance {
  protected:
   void SetUp() override {
@@ -223,12 +211,11 @@ TEST_F(MovingStoredBytes, UndefinedBytesSurviveInEveryBase) {
       {"CP1252 gaps", "Ren\xE9 \x81", "Price \x80 5 \x8D", "\x01" "CHRS: cp1252 2\r",
        "Undefined \x81\x8D\x8F\x90\x9D here.\rEuro \x80.\r"},
   };
-  const std::string trailer = "\r--- Tumek/UNX 4.00\r * Origin: Test origin (2:250/100)\r";
+  const std::string trailer = "\r--- Tosser\r * Origin: Far away (2:201/330)\r";
   for (const auto& m : kMessages) {
     SCOPED_TRACE(m.what);
-    const std::string tossed = m.chrs + "\x01MSGID: 2:201/330 12345678\r" + m.body + "\r--- Tosser\r" +
-                               " * Origin: Far away (2:201/330)\rSEEN-BY: 201/330 250/100\r\x01PATH: 201/330\r";
-    const std::string ours = m.chrs + "\x01MSGID: 2:250/100 ########\r" + m.body + trailer;
+    const std::string tossed = m.chrs + "\x01MSGID: 2:201/330 12345678\r" + m.body + trailer +
+                               "SEEN-BY: 201/330 250/100\r\x01PATH: 201/330\r";
 
     // Moved to another Fido area.
     fs::remove_all(area_dir(kEcho2));
@@ -243,7 +230,7 @@ TEST_F(MovingStoredBytes, UndefinedBytesSurviveInEveryBase) {
     const Stored fido = stored(kEcho2, numbers(kEcho2)[0]);
     EXPECT_EQ(fido.from, m.from);
     EXPECT_EQ(fido.subject, m.subject);
-    EXPECT_EQ(masked(fido.text), ours);
+    EXPECT_EQ(fido.text, tossed);
 
     // Moved to a Hudson board.
     for (const char* name : {"msgidx.bbs", "msghdr.bbs", "msgtxt.bbs", "msgtoidx.bbs"}) write_file(hudson_ + "/" + name, "");
@@ -255,7 +242,7 @@ TEST_F(MovingStoredBytes, UndefinedBytesSurviveInEveryBase) {
     EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
     EXPECT_EQ(numbers(kEcho1), std::vector<unsigned>{});
     EXPECT_TRUE(contains(hudson("msghdr.bbs"), pascal("All", 36) + pascal(m.from, 36) + pascal(m.subject, 73)));
-    EXPECT_EQ(masked(hudson("msgtxt.bbs")), pascal(ours, kHudsonBlockSize));
+    EXPECT_EQ(hudson("msgtxt.bbs"), pascal(tossed, kHudsonBlockSize));
 
     // Copied into a JAM area: the set's line is a control subfield there.
     fs::remove_all(root_ / "jam");
@@ -272,11 +259,14 @@ TEST_F(MovingStoredBytes, UndefinedBytesSurviveInEveryBase) {
     EXPECT_EQ(copy.one(2), m.from);
     EXPECT_EQ(copy.one(6), m.subject);
     EXPECT_EQ(copy.one(2000), m.chrs.substr(1, m.chrs.size() - 2));
+    EXPECT_EQ(copy.one(4), "2:201/330 12345678");
+    EXPECT_EQ(copy.one(2001), "201/330 250/100");
     EXPECT_EQ(copy.text, m.body + trailer);
     fs::remove(area_dir(kEcho1) + "/2.msg");
   }
 }
 
+// A text read in its area's set takes a line that names the set along.
 TEST_F(MovingStoredBytes, TextInTheAreasSetIsStoredWithALineThatNamesIt) {
   arealist[kEcho1].charset = "CP866";
   const std::string body = "\x8F\xE0\xA8\xA2\xA5\xE2 \x8D\xA0\xE1\xE2\xEF.\r";
@@ -291,8 +281,7 @@ TEST_F(MovingStoredBytes, TextInTheAreasSetIsStoredWithALineThatNamesIt) {
   const Stored copy = stored(kEcho2, numbers(kEcho2)[0]);
   EXPECT_EQ(copy.from, "\x8F\xF1\xE2\xE0");
   EXPECT_EQ(copy.subject, "Tab\there");
-  EXPECT_EQ(masked(copy.text), "\x01" "CHRS: CP866 2\r\x01MSGID: 2:250/100 ########\rTab\there.\r" + body +
-                                   "\r--- Tumek/UNX 4.00\r * Origin: Test origin (2:250/100)\r");
+  EXPECT_EQ(copy.text, "\x01" "CHRS: CP866 2\rTab\there.\r" + body);
 }
 
 TEST_F(Maintenance, MoveWhoseCopyFailsKeepsTheOriginal) {
@@ -327,7 +316,7 @@ TEST_F(Maintenance, MoveWhoseDeleteFailsKeepsBothAndSaysSo) {
   }
   EXPECT_EQ(read_file(area_dir(kEcho1) + "/2.msg"), original);
   ASSERT_EQ(numbers(kEcho2), std::vector<unsigned>{2});
-  EXPECT_EQ(masked(stored(kEcho2, 2).text), kCopiedText);
+  EXPECT_EQ(stored(kEcho2, 2).text, kTossed);
   EXPECT_EQ(reports, std::vector<std::string>{"Message copied, but the original could not be deleted"});
   EXPECT_EQ(CurArea().msg_count, 1u);
 }
@@ -346,6 +335,98 @@ TEST_F(Maintenance, DeleteCommandReportsAFailure) {
   deletemsg();  // the reader's message was dropped: it is read again first
   EXPECT_EQ(numbers(kEcho1), std::vector<unsigned>{3});
   EXPECT_EQ(CurArea().curr_msg, 1u);
+}
+
+// Areas whose stored numbers are not the messages' positions: a Hudson
+// board interleaved with another board of the base, a Fido area and a JAM
+// base whose first message was deleted. Each holds "One", "Two", "Three".
+class NumbersNotPositions : public MovingStoredBytes {
+ protected:
+  static constexpr int kJam = 5, kOtherBoard = 6;
+  void SetUp() override {
+    MovingStoredBytes::SetUp();
+    MsgArea other = arealist[kBoard];
+    other.tag = other.description = "BOARD2";
+    other.board = 2;
+    arealist.push_back(other);
+    switch_vars.area_count = static_cast<int32_t>(arealist.size());
+    for (int area : {int{kEcho1}, kJam}) store_new(area, "Gone");
+    for (const char* subject : {"One", "Two", "Three"}) {
+      store_new(kOtherBoard, "Other");
+      for (int area : {int{kEcho1}, kBoard, kJam}) store_new(area, subject);
+    }
+    for (int area : {int{kEcho1}, kJam}) {
+      enter(area);
+      ASSERT_EQ(CurBase().Delete(CurBase().MsgnToUid(1)), 1);
+    }
+    for (int area : {int{kEcho1}, kBoard, kJam}) {
+      enter(area);
+      ASSERT_EQ(subjects(area), (std::vector<std::string>{"One", "Two", "Three"}));
+      ASSERT_NE(CurBase().MsgnToUid(2), 2u) << area;
+    }
+    switch_vars.Confirm = 0;
+  }
+  void store_new(int area, const std::string& subject) {
+    enter(area);
+    MessageRecord msg;
+    clearmsg(msg);
+    msg.flags = MSG_NEW;
+    msg.from_name = "Joe Sender";
+    msg.to_name = "All";
+    msg.subject = subject;
+    ASSERT_EQ(CurBase().WriteHeader(msg, WR_WITH_TEXT), kWriteOk);
+    ASSERT_EQ(CurBase().WriteText(subject + "\r"), kWriteOk);
+    ASSERT_EQ(CurBase().WriteText(std::nullopt), kWriteOk);
+    CurBase().MsgClose();
+  }
+  std::vector<std::string> subjects(int area) {
+    enter(area);
+    std::vector<std::string> out;
+    for (uint32_t n = 1; n <= CurArea().msg_count; ++n) {
+      MessagePtr h = CurBase().ReadHeader(n, RD_HEADER_ONLY);
+      out.push_back(h ? h->subject.value_or("") : "(unreadable)");
+    }
+    return out;
+  }
+  // The picker's keys from the current area to `target`.
+  static std::string pick(int from, int target) {
+    std::string keys;
+    for (int i = from; i < target; ++i) keys += kDown;
+    for (int i = target; i < from; ++i) keys += kUp;
+    return keys + "\r";
+  }
+};
+
+// Move, copy, delete and the list's delete act on message 2 of each area
+// (and a move or copy stores into the next kind of base), never on the
+// message whose number is 2.
+TEST_F(NumbersNotPositions, EveryCommandActsOnTheMessageShown) {
+  const struct {
+    int area, target;
+  } kAreas[] = {{kEcho1, kBoard}, {kBoard, kJam}, {kJam, kEcho1}};
+  enum Command { kMove, kCopy, kDelete, kListDelete };
+  const std::vector<std::string> kept = {"One", "Two", "Three"}, left = {"One", "Three"},
+                                 added = {"One", "Two", "Three", "Two"};
+  for (const auto& a : kAreas) {
+    for (Command command : {kMove, kCopy, kDelete, kListDelete}) {
+      SCOPED_TRACE(std::to_string(a.area) + " command " + std::to_string(command));
+      TearDown();
+      for (const auto& e : fs::directory_iterator(root_)) fs::remove_all(e.path());
+      SetUp();
+      read(a.area, 2);
+      switch (command) {
+        case kMove: Type(pick(a.area, a.target)); move_msg(); break;
+        case kCopy: Type(pick(a.area, a.target)); copy_msg(); break;
+        case kDelete: deletemsg(); break;
+        case kListDelete: Type(" " + std::string("\x1b[3~") + "\x1bx"); do_list(); break;
+      }
+      EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+      EXPECT_EQ(subjects(a.area), command == kCopy ? kept : left);
+      const bool filed = command == kMove || command == kCopy;
+      EXPECT_EQ(subjects(a.target), filed ? added : kept);
+      EXPECT_EQ(subjects(kOtherBoard), (std::vector<std::string>{"Other", "Other", "Other"}));
+    }
+  }
 }
 
 class SendingOn : public Maintenance {
