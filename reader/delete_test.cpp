@@ -102,7 +102,7 @@ TEST_F(DeleteTest, HudsonDeleteMarksOnlyTheMessagesOwnRecords) {
   const std::string hdr = quick_file_path(dir_.path(), "msghdr.bbs");
   const std::string idx = quick_file_path(dir_.path(), "msgidx.bbs");
   const std::string txt = quick_file_path(dir_.path(), "msgtxt.bbs");
-  // Tossers chain replies in the header's own fields; they stay as stored.
+  // Message 3 answers message 2 in the header's own reply fields.
   std::string headers = read_file(hdr);
   headers.replace(2 * kHudsonHeaderSize + 2, 2, le16(2));
   headers.replace(1 * kHudsonHeaderSize + 4, 2, le16(3));
@@ -114,6 +114,7 @@ TEST_F(DeleteTest, HudsonDeleteMarksOnlyTheMessagesOwnRecords) {
   ASSERT_TRUE(delete_message(2));
   std::string expected_headers = headers;
   expected_headers[record * kHudsonHeaderSize + 24] |= QA_DELETED;
+  expected_headers.replace(2 * kHudsonHeaderSize + 2, 2, le16(0));  // the answer loses its link
   std::string expected_index = index;
   expected_index.replace(record * kHudsonIndexSize, 2, le16(0xFFFF));
   EXPECT_EQ(read_file(hdr), expected_headers);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,9 @@ TEST_F(MaintE2E, DeleteThenMoveToAHudsonBoardAndCopyBack) {
   ASSERT_TRUE(shows(*t, "1 of 2 |"));
   EXPECT_TRUE(shows(*t, "The Second message."));
   EXPECT_EQ(numbers("echo1"), (std::vector<unsigned>{3, 4}));
+  std::string second = msg("echo1", 3).substr(190);
+  ASSERT_EQ(second.back(), '\0');
+  second.pop_back();
 
   move_menu(*t, 0, "Move To Area", "Hudson");  // no second question
   ASSERT_TRUE(shows(*t, "1 of 1 |"));
@@ -154,7 +158,7 @@ TEST_F(MaintE2E, DeleteThenMoveToAHudsonBoardAndCopyBack) {
   ASSERT_TRUE(shows(*t, "The Second message."));
   move_menu(*t, 1, "Copy To Area", "EchoOne");
   EXPECT_TRUE(shows(*t, "1 of 1 |"));
-  EXPECT_EQ(quit(*t), 2);
+  EXPECT_EQ(quit(*t), 0);  // no echomail written: nothing filed is for the tosser
   ASSERT_EQ(numbers("echo1"), (std::vector<unsigned>{4, 5}));
 
   // The board holds the moved message, and only it.
@@ -167,31 +171,32 @@ TEST_F(MaintE2E, DeleteThenMoveToAHudsonBoardAndCopyBack) {
   ASSERT_EQ(hdr.size(), kHudsonHeaderSize);
   EXPECT_EQ(hdr.substr(0, 12), word(1) + word(0) + word(0) + word(0) + word(0) + word(1));
   EXPECT_EQ(hdr.substr(42), pascal("All", 36) + pascal("Real Tosser", 36) + pascal("Second", 73));
+  EXPECT_EQ(hdr[24] & 0x20, 0);     // not marked for export
+  EXPECT_EQ(hdr[25] & 0x02, 0x02);  // sent
+  // Filed as it was stored: the tosser's control lines and origin.
   const std::string txt = dir.read("hudson/msgtxt.bbs");
-  ASSERT_EQ(txt.size(), 256u);
-  const std::string board_text = txt.substr(1, static_cast<unsigned char>(txt[0]));
-  EXPECT_TRUE(has(board_text, "\rThe Second message.\r\r--- Tumek/UNX 4.00\r * Origin: Maintenance test (2:250/100)\r"))
-      << board_text;
-  EXPECT_FALSE(has(board_text, "Far away"));
-  EXPECT_FALSE(has(board_text, "SEEN-BY"));
+  std::string board_text;
+  for (size_t at = 0; at + 256 <= txt.size(); at += 256) board_text += txt.substr(at + 1, static_cast<unsigned char>(txt[at]));
+  EXPECT_EQ(board_text, second);
+  EXPECT_TRUE(has(board_text, "Far away"));
 
-  // The copy back is a new local message of ours, with the board's text.
+  // The copy back is the same message again, stored as sent.
   const std::string copy = msg("echo1", 5);
   EXPECT_EQ(zfield(copy, 0, 36), "Real Tosser");
   EXPECT_EQ(zfield(copy, 36, 36), "All");
   EXPECT_EQ(zfield(copy, 72, 72), "Second");
-  EXPECT_EQ(le16(copy, 186), kLocal);
-  EXPECT_TRUE(has(copy, "\rThe Second message.\r\r--- Tumek/UNX 4.00\r * Origin: Maintenance test (2:250/100)\r"));
-  EXPECT_EQ(copy.back(), '\0');
+  EXPECT_EQ(le16(copy, 186) & (kSent | kLocal), kSent);
+  EXPECT_EQ(copy.substr(190), second + '\0');
 
-  // The tosser reads the area and sends the copy on.
+  // The tosser reads the area and sends nothing: filing is not posting.
   ASSERT_EQ(std::system(("cd '" + dir.path() + "' && crashmail SETTINGS cm.prefs SCAN >/dev/null 2>&1").c_str()), 0);
-  EXPECT_EQ(le16(msg("echo1", 5), 186), kLocal | kSent);
   std::string packets;
-  for (const auto& e : fs::recursive_directory_iterator(dir.file("out"))) {
-    if (e.is_regular_file()) packets += e2e::slurp(e.path().string());
+  if (fs::exists(dir.file("out"))) {
+    for (const auto& e : fs::recursive_directory_iterator(dir.file("out"))) {
+      if (e.is_regular_file()) packets += e2e::slurp(e.path().string());
+    }
   }
-  EXPECT_TRUE(has(packets, "The Second message."));
+  EXPECT_FALSE(has(packets, "The Second message."));
 }
 
 TEST_F(MaintE2E, ForwardAndAttributeToggle) {
@@ -228,6 +233,105 @@ TEST_F(MaintE2E, ForwardAndAttributeToggle) {
   const std::string toggled = msg("echo1", 2);
   EXPECT_EQ(le16(toggled, 186) & kPrivate, kPrivate);
   EXPECT_TRUE(has(toggled, "The First message."));
+}
+
+// A Hudson base whose two boards share one sequence of numbers: board 2
+// holds numbers 2, 4 and 5 as its messages 1, 2 and 3. Every command acts
+// on the message on screen, never on the one whose number is its position.
+class HudsonBoardsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir.file("hudson"));
+    const struct {
+      unsigned board;
+      const char* subject;
+    } kMessages[] = {{1, "Alpha one"}, {2, "Beta one"}, {1, "Alpha two"}, {2, "Beta two"}, {2, "Beta three"}};
+    std::string idx, hdr, txt, toidx;
+    unsigned number = 0, counts[2] = {};
+    for (const auto& m : kMessages) {
+      ++number;
+      ++counts[m.board - 1];
+      const std::string text = std::string("Text of ") + m.subject + ".\r";
+      idx += word(number) + std::string(1, static_cast<char>(m.board));
+      hdr += word(number) + word(0) + word(0) + word(0) + word(static_cast<unsigned>(txt.size() / 256)) + word(1) +
+             word(250) + word(100) + word(250) + word(1) + "\x02\x02" + word(0) + std::string(1, '\0') +
+             std::string(1, '\x02') + std::string(1, static_cast<char>(m.board)) + pascal("10:00", 6) +
+             pascal("12-01-26", 9) + pascal("All", 36) + pascal("Real Sender", 36) + pascal(m.subject, 73);
+      txt += pascal(text, 256);
+      toidx += pascal("All", 36);
+    }
+    std::string info = word(1) + word(number) + word(number) + word(counts[0]) + word(counts[1]);
+    info.resize(kHudsonInfoSize, '\0');
+    for (const auto& [name, bytes] : {std::pair<const char*, const std::string&>{"msginfo.bbs", info},
+                                      {"msgidx.bbs", idx}, {"msghdr.bbs", hdr}, {"msgtxt.bbs", txt},
+                                      {"msgtoidx.bbs", toidx}}) {
+      dir.write(std::string("hudson/") + name, bytes);
+    }
+    dir.write("tumek.cfg",
+              "Name \"Test User\"\nAddress 2:250/100\nSwitch Confirm on\nQuickBBS hudson\n"
+              "Quick e \"Alpha board\" 1 B.ONE\nQuick e \"Beta board\" 2 B.TWO\n");
+  }
+
+  std::unique_ptr<e2e::Tmux> start_in(const std::string& area) {
+    auto t = std::make_unique<e2e::Tmux>(std::string(TUMEK_BINARY) + " -ctumek.cfg", dir.path());
+    EXPECT_TRUE(shows(*t, "Press a key to continue"));
+    t->keys({"Space"});
+    EXPECT_TRUE(shows(*t, ">>Pick New Area:"));
+    t->type(area);
+    t->keys({"Enter"});
+    EXPECT_TRUE(shows(*t, " Tumek/UNX v4.00 |"));
+    return t;
+  }
+  // The numbers the index holds, in record order (-1 for a deleted one).
+  std::vector<int> index_numbers() const {
+    const std::string idx = dir.read("hudson/msgidx.bbs");
+    std::vector<int> out;
+    for (size_t at = 0; at + 3 <= idx.size(); at += 3) out.push_back(static_cast<int16_t>(le16(idx, at)));
+    return out;
+  }
+  int quit(e2e::Tmux& t) {
+    t.keys({"Escape"});
+    EXPECT_TRUE(shows(t, ">>Pick New Area:"));
+    t.keys({"M-x"});
+    return t.wait_exit();
+  }
+
+  e2e::TempDir dir;
+};
+
+TEST_F(HudsonBoardsE2E, ListDeleteOfAMarkedMessage) {
+  auto t = start_in("Beta board");
+  ASSERT_TRUE(shows(*t, "Text of Beta one."));
+  t->keys({"Right"});
+  ASSERT_TRUE(shows(*t, "Text of Beta two."));
+  t->keys({"M-l"});
+  ASSERT_TRUE(shows(*t, "Beta three"));
+  t->keys({"Space", "DC"});
+  ASSERT_TRUE(shows(*t, "Erase message?"));
+  t->keys({"Enter"});  // Yes
+  t->keys({"M-x"});
+  EXPECT_TRUE(shows(*t, " Tumek/UNX v4.00 |"));
+  quit(*t);
+  EXPECT_EQ(index_numbers(), (std::vector<int>{1, 2, 3, -1, 5}));
+}
+
+TEST_F(HudsonBoardsE2E, MoveToTheOtherBoard) {
+  auto t = start_in("Beta board");
+  ASSERT_TRUE(shows(*t, "Text of Beta one."));
+  t->keys({"M-m"});
+  ASSERT_TRUE(shows(*t, "Forward Message"));
+  t->keys({"Enter"});
+  ASSERT_TRUE(shows(*t, "Move To Area"));
+  t->type("Alpha board");
+  t->keys({"Enter"});
+  ASSERT_TRUE(shows(*t, "Text of Beta two."));
+  EXPECT_TRUE(gone(*t, "could not"));
+  quit(*t);
+  EXPECT_EQ(index_numbers(), (std::vector<int>{1, -1, 3, 4, 5, 6}));
+  const std::string hdr = dir.read("hudson/msghdr.bbs");
+  ASSERT_EQ(hdr.size(), 6 * kHudsonHeaderSize);
+  EXPECT_EQ(hdr[5 * kHudsonHeaderSize + 26], 1);  // on board one
+  EXPECT_EQ(hdr.substr(5 * kHudsonHeaderSize + 114), pascal("Beta one", 73));
 }
 
 }  // namespace
