@@ -243,13 +243,16 @@ TEST_F(JamE2E, DeleteMoveToAMsgAreaAndBackAndTheLastReadRecord) {
   move_to(*t, "Msg");
   ASSERT_TRUE(shows(*t, "1 of 1 |"));
   EXPECT_TRUE(shows(*t, " Subj : First topic"));
-  // The *.msg copy: the names, the subject and the text of the JAM message.
+  // The *.msg copy: the names, subject, control lines and text of the JAM
+  // message, filed as it was stored.
   ASSERT_EQ(msg_numbers(), (std::vector<unsigned>{2}));
   const std::string copy = dir.read("echo/2.msg");
   EXPECT_EQ(zfield(copy, 0, 36), "Real Tosser");
   EXPECT_EQ(zfield(copy, 36, 36), "Test User");
   EXPECT_EQ(zfield(copy, 72, 72), "Aside");
-  EXPECT_TRUE(has(copy, "\rA note to the user.\r\r--- Tumek/UNX 4.00\r * Origin: Jam test (2:250/100)\r")) << copy;
+  const std::string stored_text = "A note to the user.\r--- CrashWrite II/Linux 1.7\r * Origin: Far away (2:250/1.0)\r";
+  EXPECT_TRUE(has(copy, "\x01MSGID: 2:250/1 ")) << copy;
+  EXPECT_TRUE(has(copy, "\r" + stored_text)) << copy;
   EXPECT_EQ(copy.back(), '\0');
 
   // And back into the JAM base as a new message.
@@ -266,8 +269,8 @@ TEST_F(JamE2E, DeleteMoveToAMsgAreaAndBackAndTheLastReadRecord) {
   t->keys({"Enter"});
   ASSERT_TRUE(shows(*t, "2 of 2 |"));
   EXPECT_TRUE(shows(*t, "A note to the user."));
-  EXPECT_EQ(quit(*t), 2);
-  EXPECT_EQ(dir.read("toss.log"), "TEST.ECHO\nJAM.ECHO\n");
+  EXPECT_EQ(quit(*t), 0);  // filing writes nothing for the tosser
+  EXPECT_EQ(dir.read("toss.log"), "");
 
   const jam::Base b = world();
   EXPECT_EQ(b.active, 2u);
@@ -280,8 +283,9 @@ TEST_F(JamE2E, DeleteMoveToAMsgAreaAndBackAndTheLastReadRecord) {
   EXPECT_EQ(back.one(kSender), "Real Tosser");
   EXPECT_EQ(back.one(kReceiver), "Test User");
   EXPECT_EQ(back.one(kSubject), "Aside");
-  EXPECT_EQ(back.text, "A note to the user.\r\r--- Tumek/UNX 4.00\r * Origin: Jam test (2:250/100)\r");
-  EXPECT_TRUE(back.attribute & kJamLocal);
+  EXPECT_EQ(back.text, stored_text);
+  EXPECT_EQ(back.one(kMsgid).substr(0, 8), "2:250/1 ");
+  EXPECT_EQ(back.attribute & (kJamLocal | kJamSent), kJamSent);
   EXPECT_EQ(b.index[3].first, jam::crc("Test User"));
 
   // The user's last-read record: name CRC, user id, last read and highest
