@@ -334,4 +334,29 @@ TEST_F(HudsonBoardsE2E, MoveToTheOtherBoard) {
   EXPECT_EQ(hdr.substr(5 * kHudsonHeaderSize + 114), pascal("Beta one", 73));
 }
 
+// A reply is linked as Hudson software links it: the answer's previous-reply
+// word names the answered number, the answered message's next-reply word
+// the answer.
+TEST_F(HudsonBoardsE2E, ReplyIsLinkedByStoredNumbers) {
+  auto t = start_in("Beta board");
+  t->keys({"Right"});
+  ASSERT_TRUE(shows(*t, "Text of Beta two."));  // number 4
+  t->keys({"M-r"});
+  ASSERT_TRUE(shows(*t, " To   :"));
+  t->keys({"Enter", "Enter"});
+  ASSERT_TRUE(shows(*t, "Message Attributes"));
+  t->keys({"Enter"});
+  ASSERT_TRUE(shows(*t, "  Y: 0"));
+  t->type("An answer.");
+  t->keys({"Enter", "M-s"});
+  EXPECT_TRUE(gone(*t, "  Y: 0"));
+  quit(*t);
+  EXPECT_EQ(index_numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  const std::string hdr = dir.read("hudson/msghdr.bbs");
+  ASSERT_EQ(hdr.size(), 6 * kHudsonHeaderSize);
+  EXPECT_EQ(le16(hdr, 5 * kHudsonHeaderSize + 2), 4u);  // the answer names number 4
+  EXPECT_EQ(le16(hdr, 3 * kHudsonHeaderSize + 4), 6u);  // number 4 names its answer
+  EXPECT_EQ(le16(hdr, 3 * kHudsonHeaderSize + 2), 0u);
+}
+
 }  // namespace
