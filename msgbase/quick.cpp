@@ -895,8 +895,14 @@ int QuickMsgAreaClose() {
 }
 
 int QuickMsgClose() {
-  // A text left open is ended as it stands rather than lost.
-  if (writer.active) QuickMsgWriteText(std::nullopt);
+  // A message left open is stored as it stands rather than lost: a text
+  // begun is ended; without one, a stored message keeps its old text.
+  if (writer.active && writer.text_started) {
+    QuickMsgWriteText(std::nullopt);
+  } else if (writer.active) {
+    if (!store_records()) roll_back();
+    unlock_base();
+  }
   writer = Writer{};
   return 0;
 }

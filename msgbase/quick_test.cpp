@@ -383,6 +383,15 @@ TEST_F(QuickTest, NewMessageTextIsWrittenBeforeItsRecordsAndCounts) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->subject, "Changed");
   EXPECT_EQ(read_all_lines(1), (std::vector<std::string>{"New text\n", ""}));
+
+  // Closed before any text came: the header change stands, the text stays.
+  back->subject = "Again";
+  ASSERT_EQ(QuickMsgWriteHeader(*back, WR_WITH_TEXT), kWriteOk);
+  QuickMsgClose();
+  back = QuickMsgReadHeader(1, RD_WITH_TEXT);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->subject, "Again");
+  EXPECT_EQ(read_all_lines(1), (std::vector<std::string>{"New text\n", ""}));
 }
 
 // Reply links as Hudson software keeps them: the answer's previous-reply
