@@ -409,39 +409,53 @@ bool write_base_header(const SqBaseHeader& h) {
 
 uint32_t index_hash(const SqMessage& m) { return sq_hash(m.to) | ((m.attr & ATTR_RECEIVED) ? 0x80000000u : 0); }
 
+// A frame header read straight from the file: walks read a few bytes each
+// of many frames, which windows would read whole.
+std::optional<SqFrame> frame_on_disk(uint32_t offset) {
+  uint8_t b[kSqFrameSize];
+  if (offset < kSqBaseSize || read_at(base.sqd.get(), b, sizeof b, offset) != sizeof b) return std::nullopt;
+  return sq_parse_frame(b);
+}
+
 // Walks a chain from `first` along next links: every frame must be a frame
 // of `type` whose back link names the one before, ending at `last`. Gives
-// the offsets, or nullopt (with the damage noted) when it loops, leaves
-// the data or breaks.
-std::optional<std::vector<uint32_t>> walk_chain(uint32_t first, uint32_t last, uint16_t type, const char* name) {
-  std::vector<uint32_t> offsets;
+// what is wrong ("" when nothing); `offsets` the frames walked.
+std::string chain_fault(uint32_t first, uint32_t last, uint16_t type, const std::string& name,
+                        std::vector<uint32_t>& offsets) {
+  offsets.clear();
   const uint32_t bound = (base.hdr.end_frame - static_cast<uint32_t>(kSqBaseSize)) / kSqFrameSize + 1;
   uint32_t prev = 0;
   for (uint32_t at = first; at != 0;) {
-    auto f = frame_at(at);
+    auto f = frame_on_disk(at);
     if (!f || f->id != kSqFrameId || f->type != type || f->prev != prev ||
         static_cast<uint64_t>(at) + kSqFrameSize + f->frame_length > base.hdr.end_frame) {
-      note_damage(std::string("the ") + name + " chain is broken");
-      return std::nullopt;
+      return "the " + name + " chain is broken";
     }
     offsets.push_back(at);
-    if (offsets.size() > bound) {
-      note_damage(std::string("the ") + name + " chain loops");
-      return std::nullopt;
-    }
+    if (offsets.size() > bound) return "the " + name + " chain loops";
     prev = at;
     at = f->next;
   }
-  if (prev != last) {
-    note_damage(std::string("the ") + name + " chain does not end where the base header says");
-    return std::nullopt;
-  }
-  return offsets;
+  if (prev != last) return "the " + name + " chain does not end where the base header says";
+  return {};
+}
+
+// Both chains checked against the base header and the index as loaded.
+std::string chains_fault() {
+  std::vector<uint32_t> offsets;
+  std::string fault = chain_fault(base.hdr.begin_frame, base.hdr.last_frame, SQ_FRAME_MSG, "message", offsets);
+  if (!fault.empty()) return fault;
+  bool same = offsets.size() == base.index.size();
+  for (size_t i = 0; same && i < offsets.size(); ++i) same = offsets[i] == base.index[i].offset;
+  if (!same) return "the message chain disagrees with the index";
+  return chain_fault(base.hdr.free_frame, base.hdr.last_free_frame, SQ_FRAME_FREE, "free", offsets);
 }
 
 // Takes the lock for a change and reads the base afresh: a tosser may have
 // written since it was read. Both chains are checked against the header and
-// the index. False, with nothing changed, when the base is damaged,
+// the index, before the lock where they can be (the walk over a large base
+// would hold it too long) and again under it when the header changed in
+// between. False, with nothing changed, when the base is damaged,
 // read-only or stays locked.
 bool begin_change(bool may_create) {
   if (!base.open) {
@@ -461,14 +475,18 @@ bool begin_change(bool may_create) {
     error_text = "the Squish base " + base.path + " cannot be written";
     return false;
   }
+  // Unlocked, a fault may be a tosser's change half made: only a walk
+  // under the lock names damage.
+  std::optional<std::array<uint8_t, kSqBaseSize>> walked;
+  if (load_base() && damage.empty() && chains_fault().empty()) walked = base.raw;
+  if (!damage.empty()) {
+    error_text = damage + "; nothing was written";
+    return false;
+  }
   if (!lock_base()) return false;
   bool ok = load_base();
-  if (ok) {
-    auto chain = walk_chain(base.hdr.begin_frame, base.hdr.last_frame, SQ_FRAME_MSG, "message");
-    ok = chain && chain->size() == base.index.size();
-    for (size_t i = 0; ok && i < chain->size(); ++i) ok = (*chain)[i] == base.index[i].offset;
-    if (chain && !ok) note_damage("the message chain disagrees with the index");
-    ok = ok && walk_chain(base.hdr.free_frame, base.hdr.last_free_frame, SQ_FRAME_FREE, "free");
+  if (ok && (!walked || *walked != base.raw)) {
+    if (std::string fault = chains_fault(); !fault.empty()) note_damage(fault);
   }
   if (!ok || !damage.empty()) {
     unlock_base();
@@ -492,8 +510,15 @@ std::optional<Place> take_frame(SqBaseHeader& h, uint32_t need) {
     auto f = frame_at(at);
     if (!f) break;
     if (f->frame_length >= need) {
-      if (f->prev != 0 ? !write_u32(f->prev, kNextWord, f->next) : (h.free_frame = f->next, false)) return std::nullopt;
-      if (f->next != 0 ? !write_u32(f->next, kPrevWord, f->prev) : (h.last_free_frame = f->prev, false)) return std::nullopt;
+      // Out of the free chain: its neighbours, or the header's ends.
+      if (f->prev == 0) h.free_frame = f->next;
+      else if (!write_u32(f->prev, kNextWord, f->next)) return std::nullopt;
+      if (f->next == 0) h.last_free_frame = f->prev;
+      else if (!write_u32(f->next, kPrevWord, f->prev)) return std::nullopt;
+      // The header lets go of the frame before anything is written into
+      // it: stopped in between, the frame is lost space, never a message
+      // frame on the free chain.
+      if (!write_base_header(h)) return std::nullopt;
       return Place{at, f->frame_length, true};
     }
     at = f->next;
@@ -546,8 +571,8 @@ SqMessage with_draft(SqMessage m, const Draft& d) {
   m.from = d.from_name.value_or("");
   m.to = d.to_name.value_or("");
   m.subject = d.subject.value_or("");
-  const time_t written = d.date_written != 0 ? d.date_written : time(nullptr);
-  if (sq_date(m.date_written, m.date_text) != written) {
+  const time_t written = d.date_written;
+  if (written != 0 && sq_date(m.date_written, m.date_text) != written) {
     const DosStamp s = stamp_of_time(written);
     std::memcpy(m.date_written.data(), s.data(), 4);
     // The date text is what other programs read first: it goes with the stamp.
@@ -765,17 +790,20 @@ MessagePtr SquishMsgReadHeader(uint32_t msgn, int mode) {
   auto msg = std::make_unique<MessageRecord>();
   msg->msgnum = rec->umsgid;
   auto s = read_message(msgn, mode == RD_WITH_TEXT);
-  if (!s || s->busy || s->frame.id != kSqFrameId || s->frame.type != SQ_FRAME_MSG || (s->msg.attr == 0 && s->msg.from.empty())) {
+  // Reading may have read the index again (another program changed it).
+  if (const SqIndex* now = record_of(msgn)) msg->msgnum = now->umsgid;
+  // A message header still all zero is one another program is writing.
+  const bool busy = s && (s->busy || (s->msg.attr == 0 && s->msg.from.empty() && s->wrong.empty()));
+  if (!s || busy || s->frame.id != kSqFrameId || s->frame.type != SQ_FRAME_MSG) {
     // Shown, not dropped: the user sees that the message is there.
     msg->from_name = msg->to_name = msg->subject = std::string();
     if (mode == RD_WITH_TEXT) {
-      show_note(s && s->busy ? std::string("This message is being written by another program")
-                             : damage.empty() ? std::string("This message cannot be read") : damage);
+      show_note(busy ? std::string("This message is being written by another program")
+                     : damage.empty() ? std::string("This message cannot be read") : damage);
     }
     return msg;
   }
   fill_record(*msg, s->msg, mode);
-  msg->msgnum = base.index[msgn - 1].umsgid;
   if (mode == RD_WITH_TEXT) {
     std::string body = sq_text_with_control_lines(s->control, s->text);
     // What is damaged is said after what could be read.

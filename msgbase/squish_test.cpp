@@ -53,7 +53,7 @@ std::vector<Listed> manifest(const std::string& state, const std::string& area) 
     std::vector<std::string> cols;
     std::stringstream ss(line);
     for (std::string c; std::getline(ss, c, '|');) cols.push_back(trim(c));
-    if (cols.size() != 11 || cols[0] != area) continue;
+    if (cols.size() != 10 || cols[0] != area) continue;
     Listed l;
     l.num = static_cast<uint32_t>(std::stoul(cols[1]));
     l.uid = static_cast<uint32_t>(std::stoul(cols[2]));
@@ -411,7 +411,9 @@ TEST_F(SquishTest, NewMessagesReuseFreeFramesElseAppend) {
   for (size_t at = 256; at < sqd_before.size(); ++at) {
     const bool in_new = at >= before.frees[0].offset && at < before.frees[0].offset + 28 + before.frees[0].frame_length;
     const bool link = at >= old_last + 4 && at < old_last + 8;
-    if (!in_new && !link) ASSERT_EQ(sqd[at], sqd_before[at]) << at;
+    if (!in_new && !link) {
+      ASSERT_EQ(sqd[at], sqd_before[at]) << at;
+    }
   }
 }
 
