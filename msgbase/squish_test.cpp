@@ -139,7 +139,7 @@ class SquishTest : public BaseTest {
   }
   // A copy of a fixture base in the test's directory; gives its path.
   std::string copy_fixture(const std::string& state, const std::string& name) {
-    const std::string to = dir_.path() + "/" + name;
+    const std::string to = dir_.path() + "/" + state + "." + name;
     for (const char* ext : {".sqd", ".sqi"})
       std::filesystem::copy_file(kFixtures + "/" + state + "/" + name + ext, to + ext);
     return to;
@@ -152,6 +152,8 @@ class SquishTest : public BaseTest {
 // names, subjects, MSGIDs and reply links; the text with its control lines
 // as the tests' own reader finds it.
 TEST_F(SquishTest, FixtureBasesReadAsListed) {
+  // Text bytes as stored: 0x8D is a letter in CP866, not a soft line end.
+  stripSoft = 0;
   struct Case {
     const char* state;
     const char* file;

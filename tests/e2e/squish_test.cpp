@@ -85,7 +85,9 @@ TEST_F(SquishE2E, ReadAndReplyWithQuoteLinksBothWays) {
   t->keys({"M-s"});
   EXPECT_TRUE(gone(*t, "  Y: 0"));
   ASSERT_TRUE(shows(*t, "1 of 24 |"));
-  t->keys({"End"});
+  t->type("24");
+  EXPECT_TRUE(shows(*t, "Jump to Message"));
+  t->keys({"Enter"});
   ASSERT_TRUE(shows(*t, "24 of 24 |"));
   EXPECT_TRUE(shows(*t, " To   : Alice Anderson"));
   EXPECT_TRUE(shows(*t, "Glad to be here."));
