@@ -12,6 +12,7 @@
 #include "core/date.h"
 #include "msgbase/jam_check.h"
 #include "msgbase/quick.h"
+#include "msgbase/squish_check.h"
 #include "msgtext/readmail.h"
 #include "msgtext/template.h"
 #include "reader/msglist.h"
@@ -264,6 +265,38 @@ TEST_F(MovingStoredBytes, UndefinedBytesSurviveInEveryBase) {
     EXPECT_EQ(copy.text, m.body + trailer);
     fs::remove(area_dir(kEcho1) + "/2.msg");
   }
+}
+
+// Into a Squish area: the control lines become the frame's control
+// information, the rest its text, byte for byte; the first message makes
+// the base.
+TEST_F(MovingStoredBytes, CopiedIntoASquishArea) {
+  MsgArea squish = arealist[5];
+  squish.tag = squish.description = "SQUISHECHO";
+  squish.path = (root_ / "sq").string();
+  squish.base_kind = BASE_SQUISH;
+  arealist.push_back(squish);
+  switch_vars.area_count = static_cast<int32_t>(arealist.size());
+  const std::string body = "Undefined \x81\x8D\x8F\x90\x9D here.\rEuro \x80.\r";
+  put(kEcho1, 2, fido_message("Ren\xE9 \x81", "All", "Price \x80 5 \x8D",
+                              "\x01" "CHRS: cp1252 2\r\x01MSGID: 2:201/330 12345678\r" + body +
+                                  "\r--- Tosser\r * Origin: Far away (2:201/330)\rSEEN-BY: 201/330 250/100\r"));
+  read(kEcho1, 1);
+  Type(kDown + kDown + kDown + kDown + "\r");
+  copy_msg();
+  EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+  const squish_check::Base b = squish_check::read(*arealist[6].path);
+  EXPECT_TRUE(b.chain_ok);
+  EXPECT_TRUE(b.tiled);
+  ASSERT_EQ(b.chain.size(), 1u);
+  const squish_check::Msg& copy = b.chain[0];
+  EXPECT_EQ(copy.from, "Ren\xE9 \x81");
+  EXPECT_EQ(copy.subject, "Price \x80 5 \x8D");
+  // Filed as stored: the author's MSGID, tear and origin lines stay, and the
+  // copy is marked sent so that no tosser sends it again.
+  EXPECT_EQ(copy.control, "\x01" "CHRS: cp1252 2\x01MSGID: 2:201/330 12345678") << copy.control;
+  EXPECT_EQ(copy.text, body + "\r--- Tosser\r * Origin: Far away (2:201/330)\rSEEN-BY: 201/330 250/100\r");
+  EXPECT_EQ(copy.attr & 0x00020008u, 0x00020008u);
 }
 
 // A text read in its area's set takes a line that names the set along.

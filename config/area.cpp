@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "config/cfgout.h"
+#include "config/fidoconfig.h"
 #include "config/linereader.h"
 #include "config/settings.h"
 #include "core/bmg.h"
@@ -316,7 +317,8 @@ std::optional<int32_t> base_kind_of(const SquishOptions& o, std::string& reason)
   }
   if (o.base == "msg") return BASE_FIDO;
   if (o.base == "jam") return BASE_JAM;
-  reason = o.base == "squish" ? "a Squish base is not read" : "a base of type \"" + o.base + "\" is not read";
+  if (o.base == "squish") return BASE_SQUISH;
+  reason = "a base of type \"" + o.base + "\" is not read";
   return std::nullopt;
 }
 
@@ -324,9 +326,10 @@ void skip_area(std::string tag, std::string path, std::string reason) {
   skipped_areas.push_back({std::move(tag), std::move(path), std::move(reason)});
 }
 
-// A JAM base is named by its path without extension: kept as written.
+// A JAM or Squish base is named by its path without extension: kept as
+// written.
 std::string area_path_of_kind(int32_t kind, std::string_view written) {
-  return kind == BASE_JAM ? without_trailing_slash(written) : area_file_path(written);
+  return kind == BASE_JAM || kind == BASE_SQUISH ? without_trailing_slash(written) : area_file_path(written);
 }
 
 }  // namespace
@@ -447,6 +450,7 @@ void check_crashmail(std::optional<std::string_view> file_name) {
 void check_area_file(std::optional<std::string_view> file_name) {
   if (areas_type == 2) check_squish(file_name);
   else if (areas_type == 3) check_crashmail(file_name);
+  else if (areas_type == 4) check_fidoconfig(file_name);
   else checkareas(file_name);
 }
 
@@ -454,7 +458,10 @@ void do_areafile(std::string_view value) {
   const auto t = parse_tokens(value, 2);
   if (t.empty() || t[0].empty()) return;
   const char kind = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0][0])));
-  areas_type = kind == 's' ? 2 : kind == 'c' ? 3 : 0;
+  // "Fidoconfig" by its whole name: other names starting with f (fastecho)
+  // are areas.bbs files.
+  const bool fidoconfig = t[0].size() >= 5 && stricmp(std::string_view(t[0]).substr(0, 5), "fidoc") == 0;
+  areas_type = fidoconfig ? 4 : kind == 's' ? 2 : kind == 'c' ? 3 : 0;
   if (t.size() > 1 && !t[1].empty()) {
     check_area_file(t[1]);
   } else {

@@ -30,14 +30,15 @@ enum AreaFlag : uint32_t {
   AREA_KILLSENT = 0x0400,
 };
 
-enum BaseKind : int32_t { BASE_FIDO = 0, BASE_HUDSON = 1, BASE_JAM = 2 };
+enum BaseKind : int32_t { BASE_FIDO = 0, BASE_HUDSON = 1, BASE_JAM = 2, BASE_SQUISH = 3 };
 
 struct MsgArea {
   int32_t status = 0;  // nonzero while open
   NetAddress addr;     // own address used in this area
   std::string description;
   std::string tag;
-  // Fido directory, no trailing separator; JAM base path without extension;
+  // Fido directory, no trailing separator; JAM or Squish base path without
+  // extension;
   // absent for Hudson.
   std::optional<std::string> path;
   uint32_t area_flags = 0;          // AreaFlag bits
@@ -68,7 +69,7 @@ struct SkippedArea {
 extern std::vector<SkippedArea> skipped_areas;
 
 // Kind of the deferred area file: 0 areas.bbs, 2 squish configuration,
-// 3 crashmail preferences.
+// 3 crashmail preferences, 4 fidoconfig.
 extern int areas_type;
 // 1 when an area file is to be read after the configuration.
 extern int check_area_files;

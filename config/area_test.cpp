@@ -153,13 +153,13 @@ TEST_F(AreaTest, SquishConfigurationLines) {
   EXPECT_EQ(skipped_areas[0].tag, "PASS");
 }
 
-// Base switches: a Squish base is never read as a *.msg directory; JAM
-// bases are named by their path without extension; EchoAreaDefaults gives
+// Base switches: -$ and -b Squish name Squish bases, JAM and Squish bases
+// are named by their path without extension; EchoAreaDefaults gives
 // options to the echo areas after it.
 TEST_F(AreaTest, SquishBaseSwitchesAndDefaults) {
   squish("NetmailArea NETMAIL /fido/netmail -b Jam\n"
          "EchoArea SQ.ONE /fido/sq1 -$ -P2:250/5\n"
-         "EchoArea SQ.TWO /fido/sq2 -b Squish\n"
+         "EchoArea SQ.TWO /fido/sq2/ -b Squish\n"
          "EchoArea MSG.ONE /fido/msg1/ -bMsg\n"
          "EchoAreaDefaults -b Jam -a 2:250/9\n"
          "EchoArea JAM.ONE /fido/jam1\n"
@@ -169,30 +169,27 @@ TEST_F(AreaTest, SquishBaseSwitchesAndDefaults) {
          "EchoArea ODD /fido/odd -b Hudson\n"
          "EchoAreaDefaults off\n"
          "EchoArea MSG.THREE /fido/msg3\n");
-  ASSERT_EQ(arealist.size(), 6u);
-  EXPECT_EQ(arealist[0].tag, "NETMAIL");
-  EXPECT_EQ(arealist[0].base_kind, BASE_JAM);
+  struct Want {
+    const char* tag;
+    int32_t kind;
+    const char* path;
+  };
+  const Want want[] = {{"NETMAIL", BASE_JAM, "/fido/netmail"}, {"SQ.ONE", BASE_SQUISH, "/fido/sq1"},
+                       {"SQ.TWO", BASE_SQUISH, "/fido/sq2"},   {"MSG.ONE", BASE_FIDO, "/fido/msg1"},
+                       {"JAM.ONE", BASE_JAM, "/fido/jam1"},    {"MSG.TWO", BASE_FIDO, "/fido/msg2"},
+                       {"LOCAL", BASE_FIDO, "/fido/local"},    {"MSG.THREE", BASE_FIDO, "/fido/msg3"}};
+  ASSERT_EQ(arealist.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(arealist[i].tag, want[i].tag);
+    EXPECT_EQ(arealist[i].base_kind, want[i].kind) << want[i].tag;
+    EXPECT_EQ(arealist[i].path, want[i].path);
+  }
   EXPECT_EQ(arealist[0].area_flags, AREA_NETMAIL | AREA_PRIV);
-  EXPECT_EQ(arealist[0].path, "/fido/netmail");
-  EXPECT_EQ(arealist[1].tag, "MSG.ONE");
-  EXPECT_EQ(arealist[1].base_kind, BASE_FIDO);
-  EXPECT_EQ(arealist[1].path, "/fido/msg1");
-  EXPECT_EQ(arealist[2].tag, "JAM.ONE");
-  EXPECT_EQ(arealist[2].base_kind, BASE_JAM);
-  EXPECT_EQ(show_address(arealist[2].addr), "2:250/9");
-  EXPECT_EQ(arealist[3].tag, "MSG.TWO");
-  EXPECT_EQ(arealist[3].base_kind, BASE_FIDO);
-  EXPECT_EQ(arealist[4].tag, "LOCAL");  // defaults are for echo areas
-  EXPECT_EQ(arealist[4].base_kind, BASE_FIDO);
-  EXPECT_EQ(arealist[5].tag, "MSG.THREE");
-  EXPECT_EQ(arealist[5].base_kind, BASE_FIDO);
-  ASSERT_EQ(skipped_areas.size(), 4u);
-  EXPECT_EQ(skipped_areas[0].tag, "SQ.ONE");
-  EXPECT_EQ(skipped_areas[0].path, "/fido/sq1");
-  EXPECT_EQ(skipped_areas[0].reason, "a Squish base is not read");
-  EXPECT_EQ(skipped_areas[1].reason, "a Squish base is not read");
-  EXPECT_EQ(skipped_areas[2].reason, "a pass-through area has no messages");
-  EXPECT_EQ(skipped_areas[3].reason, "a base of type \"hudson\" is not read");
+  EXPECT_EQ(show_address(arealist[1].addr), "2:250/5");
+  EXPECT_EQ(show_address(arealist[4].addr), "2:250/9");
+  ASSERT_EQ(skipped_areas.size(), 2u);
+  EXPECT_EQ(skipped_areas[0].reason, "a pass-through area has no messages");
+  EXPECT_EQ(skipped_areas[1].reason, "a base of type \"hudson\" is not read");
 }
 
 TEST_F(AreaTest, CrashmailPreferences) {
@@ -285,6 +282,9 @@ TEST_F(AreaTest, AreaFileNowOrDeferred) {
   config("AreaFile Squish\n");
   EXPECT_EQ(areas_type, 2);
   EXPECT_EQ(check_area_files, 1);
+  check_area_files = 0;
+  config("AreaFile fidoconfig\n");
+  EXPECT_EQ(areas_type, 4);
   check_area_files = 0;
   config("AreaFile fastecho /nonexistent/areas.bbs\n");  // read at once; missing is silent
   EXPECT_EQ(areas_type, 0);

@@ -143,4 +143,30 @@ void put_fixed_text(uint8_t* p, size_t width, std::optional<std::string_view> te
   std::memcpy(p, text->data(), std::min(width, text->size()));
 }
 
+namespace {
+
+constexpr int kLockStepMs = 50;
+
+bool set_first_byte_lock(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+}  // namespace
+
+LockResult lock_first_byte(int fd, int wait_ms) {
+  for (int waited = 0;; waited += kLockStepMs) {
+    if (set_first_byte_lock(fd, F_WRLCK)) return LockResult::locked;
+    if (errno != EACCES && errno != EAGAIN) return LockResult::failed;
+    if (waited >= wait_ms) return LockResult::busy;
+    ::usleep(kLockStepMs * 1000);
+  }
+}
+
+void unlock_first_byte(int fd) { set_first_byte_lock(fd, F_UNLCK); }
+
 }  // namespace tumek

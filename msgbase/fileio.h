@@ -69,6 +69,14 @@ bool is_irregular(const std::string& path);
 // target. False, with the old file untouched, when anything fails.
 bool replace_file(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
+// The write lock tossers take on the first byte of a base file (fcntl, so
+// that it reaches programs on other machines over NFS too). Retries every
+// 50 ms for up to `wait_ms`; `busy` when another program kept it that long,
+// `failed` (errno set) when the lock cannot be taken at all.
+enum class LockResult { locked, busy, failed };
+LockResult lock_first_byte(int fd, int wait_ms);
+void unlock_first_byte(int fd);
+
 inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);

@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "core/normalc.h"
 #include "msgbase/fileio.h"
+#include "msgbase/readwindow.h"
 
 namespace tumek {
 
@@ -24,7 +25,6 @@ constexpr size_t kTextBlock = 4095;  // the longest piece of a line handed out
 constexpr uint32_t kMaxSubfieldBytes = 1u << 20;
 constexpr uint32_t kMaxChain = 100000;  // reply chains are walked at most this far
 constexpr mode_t kFileMode = 0644;
-constexpr int kLockStepMs = 50;
 constexpr char kSignature[4] = {'J', 'A', 'M', '\0'};
 
 // Header block fields.
@@ -33,93 +33,6 @@ constexpr size_t kInfoUsed = 24;
 
 int lock_wait_ms = 3000;
 std::string error_text;
-
-// What tells that another program changed a file since it was read.
-struct FileStamp {
-  off_t size = -1;
-  ino_t inode = 0;
-  timespec mtime{};
-
-  bool operator==(const FileStamp& o) const {
-    return size == o.size && inode == o.inode && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-  }
-};
-
-FileStamp stamp_of(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return {};
-  return FileStamp{.size = st.st_size, .inode = st.st_ino, .mtime = st.st_mtim};
-}
-
-// File times tick coarsely (a few milliseconds here, seconds elsewhere): a
-// file changed this shortly before it was read may change again without its
-// stamp showing it.
-constexpr time_t kStampSettleSeconds = 2;
-
-bool changed_lately(const FileStamp& s) {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec - s.mtime.tv_sec <= kStampSettleSeconds;
-}
-
-// A piece of a file read in one go, so that reading a base from front to
-// back (or back to front) costs a read per window, not one per record.
-class ReadWindow {
- public:
-  // `len` bytes at `offset`, fewer where the file ends. `reuse` false reads
-  // them afresh, as a change under the lock must.
-  std::string_view get(int fd, off_t offset, size_t len, bool reuse) {
-    if (!reuse || !holds(offset, len)) fill(fd, offset, len);
-    const size_t skip = static_cast<size_t>(offset - at_);
-    if (skip >= data_.size()) return {};
-    return std::string_view(data_).substr(skip, len);
-  }
-  // Forgets the window when its file changed since it was read, or may
-  // have.
-  void check(int fd) {
-    if (filled_ && (unsettled_ || !(stamp_of(fd) == stamp_))) drop();
-  }
-  void drop() {
-    data_.clear();
-    filled_ = false;
-  }
-
- private:
-  static constexpr size_t kBlock = 64 * 1024;
-
-  // A window that ended short ends at the end of the file, so it holds
-  // whatever of the file lies inside it.
-  bool holds(off_t offset, size_t len) const {
-    if (!filled_ || offset < at_) return false;
-    const auto end = static_cast<uint64_t>(offset - at_) + len;
-    return end <= data_.size() || (short_ && static_cast<uint64_t>(offset - at_) <= data_.size());
-  }
-  void fill(int fd, off_t offset, size_t len) {
-    size_t size = std::max(len, kBlock);
-    // Reading backwards, the window ends at the record.
-    off_t start = offset;
-    if (filled_ && offset < at_) start = std::max<off_t>(0, offset + static_cast<off_t>(len) - static_cast<off_t>(size));
-    stamp_ = stamp_of(fd);
-    unsettled_ = changed_lately(stamp_);
-    // No more than the file holds: a damaged length claims no memory.
-    const auto room = static_cast<uint64_t>(std::max<off_t>(stamp_.size - start, 0));
-    const bool to_end = size >= room;
-    size = static_cast<size_t>(std::min<uint64_t>(size, room));
-    data_.resize(size);
-    const size_t least = std::min(static_cast<size_t>(offset - start) + len, size);
-    data_.resize(read_at_least(fd, data_.data(), size, least, start));
-    at_ = start;
-    short_ = to_end || data_.size() < size;
-    filled_ = true;
-  }
-
-  std::string data_;
-  off_t at_ = 0;
-  bool filled_ = false;
-  bool short_ = false;
-  bool unsettled_ = false;
-  FileStamp stamp_;
-};
 
 // Reads trust the windows this long before they look for changes.
 constexpr std::chrono::milliseconds kTrustWindows{200};
@@ -389,35 +302,22 @@ void reset_reader() {
 // ---- writing ----
 
 bool lock_base() {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  for (int waited = 0;; waited += kLockStepMs) {
-    if (::fcntl(base.jhr.get(), F_SETLK, &fl) == 0) {
+  switch (lock_first_byte(base.jhr.get(), lock_wait_ms)) {
+    case LockResult::locked:
       base.changing = true;
       drop_windows();
       return true;
-    }
-    if (errno != EACCES && errno != EAGAIN) break;
-    if (waited >= lock_wait_ms) {
+    case LockResult::busy:
       error_text = "the JAM base " + base.path + " stays locked by another program; nothing was written";
       return false;
-    }
-    ::usleep(kLockStepMs * 1000);
+    case LockResult::failed: break;
   }
   error_text = "the JAM base " + base.path + " cannot be locked: " + std::strerror(errno);
   return false;
 }
 
 void unlock_base() {
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  ::fcntl(base.jhr.get(), F_SETLK, &fl);
+  unlock_first_byte(base.jhr.get());
   // What was read before and during the change is not what the files hold.
   base.changing = false;
   drop_windows();

@@ -6,6 +6,7 @@
 #include "msgbase/fido.h"
 #include "msgbase/jam.h"
 #include "msgbase/quick.h"
+#include "msgbase/squish.h"
 
 namespace tumek {
 
@@ -87,7 +88,7 @@ void clearmsg(MessageRecord& msg) {
   }
 }
 
-const MsgBaseOps msgdo[3] = {
+const MsgBaseOps msgdo[4] = {
     {
         .ReadHeader = FidoMsgReadHeader,
         .ReadText = FidoMsgReadText,
@@ -136,12 +137,29 @@ const MsgBaseOps msgdo[3] = {
         .LinkReply = JamMsgLinkReply,
         .AreaScan = JamMsgAreaScan,
     },
+    {
+        .ReadHeader = SquishMsgReadHeader,
+        .ReadText = SquishMsgReadText,
+        .WriteHeader = SquishMsgWriteHeader,
+        .WriteText = SquishMsgWriteText,
+        .Delete = SquishMsgDelete,
+        .AreaSetLast = SquishAreaSetLast,
+        .AreaOpen = SquishMsgAreaOpen,
+        .AreaClose = SquishMsgAreaClose,
+        .MsgClose = SquishMsgClose,
+        .UidToMsgn = SquishUidToMsgn,
+        .MsgnToUid = SquishMsgnToUid,
+        .MsgAbandon = SquishMsgAbandon,
+        .LinkReply = SquishMsgLinkReply,
+        .AreaScan = SquishMsgAreaScan,
+    },
 };
 
 const MsgBaseOps& BaseOf(const MsgArea& area) {
   switch (area.base_kind) {
     case BASE_HUDSON: return msgdo[BASE_HUDSON];
     case BASE_JAM: return msgdo[BASE_JAM];
+    case BASE_SQUISH: return msgdo[BASE_SQUISH];
     default: return msgdo[BASE_FIDO];
   }
 }
@@ -155,6 +173,7 @@ std::string AreaLocation(const MsgArea& area) {
   switch (area.base_kind) {
     case BASE_HUDSON: return "Hudson board " + std::to_string(area.board);
     case BASE_JAM: return "JAM base " + area.path.value_or("");
+    case BASE_SQUISH: return "Squish base " + area.path.value_or("");
     default: return area.path.value_or("");
   }
 }
@@ -164,6 +183,7 @@ std::string AreaOpenError() {
   switch (CurArea().base_kind) {
     case BASE_HUDSON: return QuickOpenError();
     case BASE_JAM: return JamError();
+    case BASE_SQUISH: return SquishError();
     default: return {};
   }
 }

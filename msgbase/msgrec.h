@@ -156,15 +156,16 @@ constexpr int kLastReadSaved = 1;
 // stored, so that no unread mail is skipped.
 constexpr int kLastReadEarlier = 2;
 
-// Row 0: Fido *.msg directories; row 1: Hudson boards; row 2: JAM bases.
-extern const MsgBaseOps msgdo[3];
+// Row 0: Fido *.msg directories; row 1: Hudson boards; row 2: JAM bases;
+// row 3: Squish bases.
+extern const MsgBaseOps msgdo[4];
 
 // The row of an area's kind of base, and of the current area.
 const MsgBaseOps& BaseOf(const MsgArea& area);
 const MsgBaseOps& CurBase();
 
 // Where an area's messages are kept, for the user: the directory, the
-// Hudson board, the JAM base.
+// Hudson board, the JAM or Squish base.
 std::string AreaLocation(const MsgArea& area);
 
 // Why the last AreaOpen left the current area closed ("no msginfo.bbs in

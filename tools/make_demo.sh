@@ -7,6 +7,7 @@
 #   DIR/tumek.hlp          help file, compiled from examples/tumek.hlp.src
 #   DIR/mail/*/            *.msg areas: netmail, three echoes, a local area
 #   DIR/mail/world.*       a JAM area of mail in several character sets
+#   DIR/fidoconfig         a fidoconfig area file: a local area in a Squish base
 #   DIR/hudson/            Hudson message base (only when a tool to write it exists)
 #   DIR/crashmail.prefs    tosser configuration that filled the *.msg areas
 #   DIR/ftn/               tosser work directories and log
@@ -272,6 +273,14 @@ mail/unix   DEMO.UNIX
 mail/retro  DEMO.RETRO
 EOF
 
+# A fidoconfig file, as tossers that keep Squish bases have them: one local
+# area, whose base mail/notes.sqd is made by the first message written.
+cat > "$DIR/fidoconfig" <<EOF
+# fidoconfig of the Tumek/UNX demo system: read by "AreaFile Fidoconfig".
+Address $OWN_ADDR
+LocalArea DEMO.NOTES mail/notes -b Squish -d "Notes in a Squish base"
+EOF
+
 # ---------------------------------------------------------------- tumek.cfg
 # The sample configuration is the demo's configuration; only the Hudson
 # lines are switched on when there is a Hudson base.
@@ -288,8 +297,8 @@ EOF
         -e 's|^;Userlist .*|Userlist   nodelist/fidouser.lst|' > "$DIR/tumek.cfg"
 
 # ---------------------------------------------------------------- check
-expected_areas=6
-[ -n "$HUDSON_LINES" ] && expected_areas=8
+expected_areas=7
+[ -n "$HUDSON_LINES" ] && expected_areas=9
 report=$(cd "$DIR" && "$TUMEK" -ctumek.cfg -I 2>&1 < /dev/null || true)
 found=$(printf '%s\n' "$report" | sed -n 's/^Areas *: *\([0-9][0-9]*\) areas found.*/\1/p')
 if [ -z "$found" ]; then

@@ -194,13 +194,13 @@ TEST(StartupE2E, SquishConfigurationFromCommandLine) {
   const auto r = e2e::run({kBinary, "-asq.cfg", "-I"}, dir.path());
   EXPECT_EQ(r.status, 0);
   const std::string out = plain(r.output);
-  EXPECT_NE(out.find("Areas                     : 3 areas found\n"), std::string::npos) << r.output;
+  EXPECT_NE(out.find("Areas                     : 4 areas found\n"), std::string::npos) << r.output;
   EXPECT_TRUE(out.ends_with("  NETMAIL                        ./netmail (CP437)\n"
                             "  FIDO.TEST                      ./Fido (CP437)\n"
+                            "  SQ.ECHO                        Squish base ./sq/echo (CP437)\n"
                             "  JAM.ECHO                       JAM base ./jam/echo (CP437)\n"
                             "\nSkipped areas:\n"
-                            "  PASS                           ./pass (a pass-through area has no messages)\n"
-                            "  SQ.ECHO                        ./sq/echo (a Squish base is not read)\n"))
+                            "  PASS                           ./pass (a pass-through area has no messages)\n"))
       << out;
 }
 
