@@ -80,7 +80,8 @@ TEST(AreaEntry, TypedNameFromSelectionThenWraps) {
   EXPECT_EQ(find_area(areas, 0, "LI"), 1);
   EXPECT_EQ(find_area(areas, 2, "l"), 3);   // from the selection on, case ignored
   EXPECT_EQ(find_area(areas, 2, "LOC"), 0);  // wraps to the first
-  EXPECT_EQ(find_area(areas, 0, "X"), -1);
+  EXPECT_EQ(find_area(areas, 0, "Q"), -1);
+  EXPECT_EQ(find_area(areas, 0, "X"), 1);  // inside "LinuxNet", when nothing better fits
   EXPECT_EQ(find_area(areas, 0, "LOCALS"), -1);
   EXPECT_EQ(find_area({}, 0, "L"), -1);
   EXPECT_EQ(find_area(areas, 0, ""), -1);

@@ -292,9 +292,10 @@ TEST(StartupE2E, InstalledSampleStartsWithItsHelp) {
   const std::string help = prefix.file("share/tumek/tumek.hlp");
   const auto r = e2e::run({tumek, "-I"}, dir.path());
   EXPECT_EQ(r.status, 0) << r.output;
-  for (const std::string line : {"User              : \"Erika Muster\" (2:240/5)\n", "Origin            : \"\"\n",
-                                 "Help file         : " + help + "\n",
-                                 "Warning: directory mail/netmail of area \"Netmail\" does not exist\n"})
+  const std::vector<std::string> report_lines = {
+      "User              : \"Erika Muster\" (2:240/5)\n", "Origin            : \"\"\n",
+      "Help file         : " + help + "\n", "Warning: directory mail/netmail of area \"Netmail\" does not exist\n"};
+  for (const std::string& line : report_lines)
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
   EXPECT_EQ(r.output.find("Warning: help file"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Warning: template"), std::string::npos) << r.output;
