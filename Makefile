@@ -52,8 +52,9 @@ fuzz: deps
 	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$opts $(BUILD)/fuzz/corpus/$$(basename $$f) $$seeds >$$log 2>&1; \
 	  then tail -n 1 $$log; else tail -n 40 $$log; exit 1; fi; done
 
+# The installed program is stripped; the build tree keeps its symbols.
 install: release
-	cmake --install $(BUILD)/release --prefix $(PREFIX)
+	cmake --install $(BUILD)/release --prefix $(PREFIX) --strip
 
 clean:
 	rm -rf $(BUILD)

@@ -2,6 +2,7 @@
 // configuration and areas, the -I report, and handing over to the reader.
 #include "app/startup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/installed_files.h"
 #include "app/seams.h"
@@ -39,13 +41,15 @@ namespace tumek {
 
 AppSeams app_seams;
 
-int cmd_usage = 0, cmd_dbginfo = 0, cmd_helpcmp = 0, cmd_helpinfo = 0, cmd_keycode = 0, cmd_nodecomp = 0;
+int cmd_usage = 0, cmd_dbginfo = 0, cmd_helpcmp = 0, cmd_helpinfo = 0, cmd_keycode = 0, cmd_nodecomp = 0,
+    cmd_version = 0;
 std::string cmd_cfgfnm, cmd_areafnm;
 
 // Order matters: a name is matched as a prefix of the argument, so "hc"
 // must come before "h".
 OptRecord opttable[] = {
     {"-help", OPT_FLAG, &cmd_usage},  // "--help", as other programs take it
+    {"-version", OPT_FLAG, &cmd_version},
     {"?", OPT_FLAG, &cmd_usage},     {"i", OPT_FLAG, &cmd_dbginfo},   {"I", OPT_FLAG, &cmd_dbginfo},
     {"hc", OPT_FLAG, &cmd_helpcmp},  {"HC", OPT_FLAG, &cmd_helpcmp},  {"hi", OPT_FLAG, &cmd_helpinfo},
     {"HI", OPT_FLAG, &cmd_helpinfo}, {"nc", OPT_FLAG, &cmd_nodecomp}, {"NC", OPT_FLAG, &cmd_nodecomp},
@@ -129,20 +133,15 @@ void read_deferred_area_file(std::optional<std::string_view> area_file_name) {
   check_area_file(area_file_name);
 }
 
-// Opens the named configuration, falling back to tumek.cfg; false when
-// neither can be read. config_file then names the file actually read, so
-// that the -I report does not show tumek.cfg after another file was used.
+// Opens the configuration named on the command line, or tumek.cfg in the
+// current directory when none was named; false when it cannot be read. A
+// named file that cannot be opened is never replaced by tumek.cfg: the user
+// would be reading and writing the wrong system's mail without a word.
 bool read_configuration(std::optional<std::string_view> config_name, CfgStatus& status) {
+  const std::string name = config_name ? std::string(*config_name) : std::string(kDefaultConfig);
   bool opened = false;
-  status = CfgStatus::ok;
-  if (config_name) {
-    status = parseconfig_file(*config_name, &opened);
-    if (opened) string_vars.config_file = std::string(*config_name);
-  }
-  if (!opened) {
-    status = parseconfig_file(kDefaultConfig, &opened);
-    if (opened) string_vars.config_file = kDefaultConfig;
-  }
+  status = parseconfig_file(name, &opened);
+  if (opened) string_vars.config_file = name;
   return opened;
 }
 
@@ -161,6 +160,23 @@ void show_area_paths() {
     std::printf("  %-30.30s %s (%s)\n", printable(s.tag).c_str(), printable(s.path).c_str(),
                 printable(s.reason).c_str());
   }
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directory_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void show_warnings() {
+  const std::vector<std::string> lines = missing_file_warnings();
+  if (lines.empty()) return;
+  std::printf("\n");
+  for (const std::string& line : lines) std::printf("%s\n", printable(line).c_str());
 }
 
 int compile_nodelist_mode(int operands, char** operand) {
@@ -188,7 +204,7 @@ void install_shutdown_path() {
 }
 
 void reset_options() {
-  cmd_usage = cmd_dbginfo = cmd_helpcmp = cmd_helpinfo = cmd_keycode = cmd_nodecomp = 0;
+  cmd_usage = cmd_dbginfo = cmd_helpcmp = cmd_helpinfo = cmd_keycode = cmd_nodecomp = cmd_version = 0;
   cmd_cfgfnm.clear();
   cmd_areafnm.clear();
 }
@@ -201,20 +217,44 @@ static bool is_option_argument(std::string_view arg) {
   return arg[0] == '/' && arg.find('/', 1) == std::string_view::npos;
 }
 
-int getopts(int argc, char** argv, OptRecord* table) {
+static const OptRecord* find_option(const OptRecord* table, std::string_view rest) {
+  for (const OptRecord* rec = table; rec->name; ++rec) {
+    const std::string_view name(rec->name);
+    if (rest.substr(0, name.size()) == name) return rec;
+  }
+  return nullptr;
+}
+
+int getopts(int argc, char** argv, OptRecord* table, OptError* error) {
+  auto stop = [&](int i, OptError::Kind kind) {
+    if (error) *error = OptError{argv[i], kind};
+    return i;
+  };
+  if (error) *error = OptError{};
   int i = 1;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
     if (!is_option_argument(arg)) break;
-    const std::string_view rest(arg + 1);
-    for (OptRecord* rec = table; rec->name; ++rec) {
-      const std::string_view name(rec->name);
-      if (rest.substr(0, name.size()) != name) continue;
-      if (!apply_option(*rec, arg + 1 + name.size())) return i;
-      break;
+    const OptRecord* rec = find_option(table, arg + 1);
+    if (!rec) return stop(i, OptError::unknown);
+    const char* value = arg + 1 + std::char_traits<char>::length(rec->name);
+    // "-c FILE": the value is the next argument, whatever it looks like.
+    if (rec->kind != OPT_FLAG && *value == '\0') {
+      if (i + 1 >= argc) return stop(i, OptError::missing_value);
+      value = argv[++i];
     }
+    if (!apply_option(*rec, value)) return stop(i, OptError::bad_number);
   }
   return i;
+}
+
+std::string opt_error_text(const OptError& error) {
+  switch (error.kind) {
+    case OptError::unknown: return "Unknown option: " + printable(error.option);
+    case OptError::missing_value: return "Option " + printable(error.option) + " needs a value";
+    case OptError::bad_number: return "Number out of range: " + printable(error.option);
+    default: return "";
+  }
 }
 
 std::string build_stamp() { return std::string("Compiled on ") + TUMEK_BUILD_DATE + " at " + TUMEK_BUILD_TIME; }
@@ -230,7 +270,30 @@ void show_usage() {
               "-hc <source> <target>   Compile help file.\n"
               "-hi <target>            Decode compiled help file.\n"
               "-k              Display key codes ('q' ends).\n"
-              "-nc <nodelist> <outdir> Compile nodelist into Version 7 files and a user list.\n");
+              "-nc <nodelist> <outdir> Compile nodelist into Version 7 files and a user list.\n"
+              "--version       Display the name and version.\n"
+              "A value may also follow its option as a separate word: -c <configfile>.\n");
+}
+
+void show_version() { std::printf("%s %s\n", kProgram, kVersion); }
+
+std::vector<std::string> missing_file_warnings() {
+  std::vector<std::string> lines;
+  for (const std::string& t : templates) {
+    if (!file_exists(t)) lines.push_back("Warning: template file " + t + " does not exist");
+  }
+  for (const std::string& f : unread_area_files) lines.push_back("Warning: area file " + f + " does not exist");
+  if (string_vars.help_file && !file_exists(*string_vars.help_file)) {
+    lines.push_back("Warning: help file " + *string_vars.help_file + " does not exist");
+  }
+  std::vector<std::string> seen;
+  for (const MsgArea& a : arealist) {
+    const auto dir = AreaDirectory(a);
+    if (!dir || directory_exists(*dir) || std::find(seen.begin(), seen.end(), *dir) != seen.end()) continue;
+    seen.push_back(*dir);
+    lines.push_back("Warning: directory " + *dir + " of area \"" + a.description + "\" does not exist");
+  }
+  return lines;
 }
 
 void fit_margins() {
@@ -296,6 +359,7 @@ void show_debuginfo(int macro_count) {
   };
   for (const auto& [format, field] : kRows) std::printf(format, yes_no(w.*field));
   show_area_paths();
+  show_warnings();
   std::fflush(stdout);
 }
 
@@ -340,9 +404,23 @@ StartResult start(std::optional<std::string_view> config_name, std::optional<std
   return r;
 }
 
+namespace {
+
+// The reader draws on and reads keys from the terminal on standard input;
+// without one (cron, a pipe) it could only die of the first hang-up.
+bool needs_terminal() { return !cmd_dbginfo; }
+
+}  // namespace
+
 int tumek_main(int argc, char** argv) {
   reset_options();
-  const int first_operand = getopts(argc, argv, opttable);
+  OptError error;
+  const int first_operand = getopts(argc, argv, opttable, &error);
+  if (error.kind != OptError::none) {
+    std::fprintf(stderr, "%s\n\n", opt_error_text(error).c_str());
+    show_usage();
+    return 1;
+  }
   // The help tools see the last option argument as their first word.
   const int tool_start = first_operand - 1;
   if (cmd_usage) {
@@ -362,6 +440,14 @@ int tumek_main(int argc, char** argv) {
     return 0;
   }
   if (cmd_nodecomp) return compile_nodelist_mode(argc - first_operand, argv + first_operand);
+  if (cmd_version) {
+    show_version();
+    return 0;
+  }
+  if (needs_terminal() && !::isatty(STDIN_FILENO)) {
+    std::fprintf(stderr, "tumek: standard input is not a terminal\n");
+    return 1;
+  }
   ::tzset();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   install_shutdown_path();

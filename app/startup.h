@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tumek {
 
@@ -23,13 +24,26 @@ struct OptRecord {
 // Option texts hold at most this many characters; longer values are cut.
 constexpr size_t kOptTextMax = 250;
 
-extern int cmd_usage, cmd_dbginfo, cmd_helpcmp, cmd_helpinfo, cmd_keycode, cmd_nodecomp;
+extern int cmd_usage, cmd_dbginfo, cmd_helpcmp, cmd_helpinfo, cmd_keycode, cmd_nodecomp, cmd_version;
 extern std::string cmd_cfgfnm, cmd_areafnm;
 extern OptRecord opttable[];
 
+// What stopped option parsing early, for the caller to report.
+struct OptError {
+  std::string option;  // the argument as given
+  enum Kind { none, unknown, missing_value, bad_number } kind = none;
+};
+
 // Parses the leading options into the table's targets; returns the index of
-// the first argument that is not an option (or argc).
-int getopts(int argc, char** argv, OptRecord* table);
+// the first argument that is not an option (or argc). A text option takes
+// its value from the same argument ("-cFILE") or, when nothing follows the
+// name there, from the next one ("-c FILE"). Parsing stops at an option
+// that matches no record, a text option without a value or a number out of
+// range; that argument's index is returned and `error` (when given) says
+// which it was.
+int getopts(int argc, char** argv, OptRecord* table, OptError* error = nullptr);
+// The line that reports a parsing error ("Unknown option: -x").
+std::string opt_error_text(const OptError& error);
 // Clears the cmd_* globals.
 void reset_options();
 
@@ -38,6 +52,8 @@ void reset_options();
 // "Compiled on <date> at <time>".
 std::string build_stamp();
 void show_usage();
+// "Tumek/UNX 4.00", for --version.
+void show_version();
 
 // Result of start-up: the program goes on to the reader, or ends with a status.
 struct StartResult {
@@ -50,6 +66,9 @@ StartResult start(std::optional<std::string_view> config_name, std::optional<std
 void fit_margins();
 // Prints the -I report.
 void show_debuginfo(int macro_count);
+// One line for each file or directory the configuration names that does not
+// exist: templates, area files, the help file, the areas' directories.
+std::vector<std::string> missing_file_warnings();
 
 // ---- shut-down ----
 

@@ -32,13 +32,18 @@ TEST(Getopts, PrefixMatchingInTableOrder) {
     int index;
     int usage, dbginfo, helpcmp, helpinfo, keycode;
     std::string cfg, area;
+    OptError::Kind error = OptError::none;
   } cases[] = {
       {{"tumek", "-hc", "src", "dst"}, 2, 0, 0, 1, 0, 0, "", ""},
       {{"tumek", "/help"}, 2, 1, 0, 0, 0, 0, "", ""},  // "help" selects h
       {{"tumek", "-HI", "file"}, 2, 0, 0, 0, 1, 0, "", ""},
       {{"tumek", "-cmy.cfg", "-a/etc/squish.cfg", "-I"}, 4, 0, 1, 0, 0, 0, "my.cfg", "/etc/squish.cfg"},
-      {{"tumek", "-c", "other.cfg"}, 2, 0, 0, 0, 0, 0, "", ""},  // value must be in the same word
-      {{"tumek", "-x", "-", "-?"}, 4, 1, 0, 0, 0, 0, "", ""},    // unknown options are ignored
+      // A value may be the next word, whatever it looks like.
+      {{"tumek", "-c", "other.cfg", "-I"}, 4, 0, 1, 0, 0, 0, "other.cfg", ""},
+      {{"tumek", "-a", "/etc/areas.bbs", "-C", "-I"}, 5, 0, 0, 0, 0, 0, "-I", "/etc/areas.bbs"},
+      {{"tumek", "-I", "-c"}, 2, 0, 1, 0, 0, 0, "", "", OptError::missing_value},
+      {{"tumek", "-x", "-?"}, 1, 0, 0, 0, 0, 0, "", "", OptError::unknown},
+      {{"tumek", "-?", "-"}, 2, 1, 0, 0, 0, 0, "", "", OptError::unknown},
       {{"tumek", "-K"}, 2, 0, 0, 0, 0, 1, "", ""},
       {{"tumek", "file", "-I"}, 1, 0, 0, 0, 0, 0, "", ""},
       // An absolute path is an operand, not an option with "/".
@@ -48,7 +53,9 @@ TEST(Getopts, PrefixMatchingInTableOrder) {
   for (auto& c : cases) {
     reset_options();
     Args a(c.args);
-    EXPECT_EQ(getopts(a.argc(), a.argv(), opttable), c.index) << c.args[1];
+    OptError error;
+    EXPECT_EQ(getopts(a.argc(), a.argv(), opttable, &error), c.index) << c.args[1];
+    EXPECT_EQ(error.kind, c.error) << c.args[1];
     EXPECT_EQ(cmd_usage, c.usage) << c.args[1];
     EXPECT_EQ(cmd_dbginfo, c.dbginfo) << c.args[1];
     EXPECT_EQ(cmd_helpcmp, c.helpcmp) << c.args[1];
@@ -60,6 +67,12 @@ TEST(Getopts, PrefixMatchingInTableOrder) {
   reset_options();
 }
 
+TEST(Getopts, ErrorTexts) {
+  EXPECT_EQ(opt_error_text({"-x", OptError::unknown}), "Unknown option: -x");
+  EXPECT_EQ(opt_error_text({"-c", OptError::missing_value}), "Option -c needs a value");
+  EXPECT_EQ(opt_error_text({"-n9999999999", OptError::bad_number}), "Number out of range: -n9999999999");
+}
+
 TEST(Getopts, LongValuesAreCutAndNumbersChecked) {
   reset_options();
   Args a({"tumek", "-c" + std::string(400, 'x')});
@@ -69,7 +82,9 @@ TEST(Getopts, LongValuesAreCutAndNumbersChecked) {
   int number = 0, flag = 0;
   OptRecord table[] = {{"n", OPT_INT, &number}, {"f", OPT_FLAG, &flag}, {nullptr, 0, nullptr}};
   Args b({"tumek", "-n42", "-n99999999999999999999", "-f"});
-  EXPECT_EQ(getopts(b.argc(), b.argv(), table), 2);  // stops at the out-of-range number
+  OptError error;
+  EXPECT_EQ(getopts(b.argc(), b.argv(), table, &error), 2);  // stops at the out-of-range number
+  EXPECT_EQ(error.kind, OptError::bad_number);
   EXPECT_EQ(number, 42);
   EXPECT_EQ(flag, 0);
   reset_options();

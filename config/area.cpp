@@ -21,6 +21,7 @@ namespace tumek {
 
 std::vector<MsgArea> arealist;
 std::vector<SkippedArea> skipped_areas;
+std::vector<std::string> unread_area_files;
 int areas_type = 0;
 int check_area_files = 0;
 
@@ -163,8 +164,13 @@ bool open_regular(std::ifstream& in, const std::string& name) {
 template <class Reader>
 void read_area_file(std::optional<std::string_view> name, const char* default_name, Reader reader) {
   std::ifstream in;
-  if ((name && !name->empty() && open_regular(in, std::string(*name))) || open_regular(in, default_name))
-    reader(in);
+  const bool named = name && !name->empty();
+  if (named && open_regular(in, std::string(*name))) return reader(in);
+  // A named file that is missing is worth a word even when the default
+  // name stands in for it.
+  if (named) unread_area_files.emplace_back(*name);
+  if (open_regular(in, default_name)) return reader(in);
+  if (!named) unread_area_files.emplace_back(default_name);
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ struct SkippedArea {
   std::string reason;
 };
 extern std::vector<SkippedArea> skipped_areas;
+// Area files that were to be read but could not be opened: the name given,
+// or the default name looked for; listed by -I.
+extern std::vector<std::string> unread_area_files;
 
 // Kind of the deferred area file: 0 areas.bbs, 2 squish configuration,
 // 3 crashmail preferences, 4 fidoconfig.

@@ -455,6 +455,7 @@ void reset_configuration() {
   reset_colors();
   arealist.clear();
   skipped_areas.clear();
+  unread_area_files.clear();
   areas_type = 0;
   check_area_files = 0;
   clear_pending_key_bindings();

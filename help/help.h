@@ -10,7 +10,7 @@
 namespace tumek {
 
 // The topics the program shows.
-enum HelpTopic : int { kHelpReader = 0, kHelpEditor = 1, kHelpList = 2 };
+enum HelpTopic : int { kHelpReader = 0, kHelpEditor = 1, kHelpList = 2, kHelpPicker = 3 };
 
 extern int numTopics;  // topics in the open file's index
 // 1 once a help file has been read (not named `setup`: that is an editor

@@ -131,7 +131,7 @@ TEST_F(HelpViewer, ShowsNothingForTopicsItCannotShow) {
   EXPECT_FALSE(closed.open(0));
 }
 
-// The program's own help: topics 0 to 2 exist and every page fits the
+// The program's own help: topics 0 to 3 exist and every page fits the
 // viewer (14 rows of 55 columns), so nothing is cut off on the screen.
 TEST(ProgramHelp, EveryPageFitsTheViewer) {
   std::ifstream in(std::string(TUMEK_SOURCE_DIR) + "/examples/tumek.hlp.src");
@@ -152,7 +152,7 @@ TEST(ProgramHelp, EveryPageFitsTheViewer) {
     }
   }
   EXPECT_FALSE(inside) << "last topic has no *End";
-  EXPECT_EQ(topics, 3);
+  EXPECT_EQ(topics, kHelpPicker + 1);
 }
 
 }  // namespace

@@ -623,6 +623,12 @@ uint32_t FidoMsgAreaOpen(MsgArea& area) {
   uint32_t i = count;
   while (i > 1 && msgarr[i - 1] > words[0]) --i;
   area.curr_msg = i;
+  // No last-read file, or a last-read number 0: nothing has been read yet,
+  // so every message counts as new.
+  if (words[1] == 0) {
+    area.lastread_msg = 0;
+    return count;
+  }
   i = count;
   while (i > 1 && msgarr[i - 1] != words[1]) --i;
   area.lastread_msg = i;

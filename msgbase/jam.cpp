@@ -807,10 +807,18 @@ std::optional<LastRead> find_lastread(const std::string& path) {
   return std::nullopt;
 }
 
+// The last-read position of a highest-read number: 0 when no live message
+// is numbered that low (nothing of what is there has been read).
+uint32_t read_position(uint32_t highest, uint32_t position) {
+  return highest != 0 && base.count != 0 && highest >= JamMsgnToUid(1) ? position : 0;
+}
+
+// A user without a record has read nothing: every message is new.
 void read_lastread(MsgArea& area) {
+  area.lastread_msg = 0;
   if (auto lr = find_lastread(file_of(".jlr"))) {
     area.curr_msg = position_at_most(lr->last);
-    area.lastread_msg = position_at_most(lr->highest);
+    area.lastread_msg = read_position(lr->highest, position_at_most(lr->highest));
   }
 }
 
@@ -835,9 +843,10 @@ std::optional<uint32_t> quick_count(const std::string& path, MsgArea& area) {
   if (info->active != entries) return std::nullopt;
   if (entries == 0) return 0;
   area.count_at_open = entries;
+  area.lastread_msg = 0;
   if (auto lr = find_lastread(path + ".jlr")) {
     area.curr_msg = contiguous_position(first, entries, lr->last);
-    area.lastread_msg = contiguous_position(first, entries, lr->highest);
+    area.lastread_msg = lr->highest >= first ? contiguous_position(first, entries, lr->highest) : 0;
   }
   return entries;
 }

@@ -131,6 +131,7 @@ TEST_F(TossedJamTest, NetmailReadsAsAStoredMessage) {
 TEST_F(TossedJamTest, EchomailWithTrailerAndLastRead) {
   jam_area(dir_.file("echo/test"), AREA_ECHOMAIL);
   ASSERT_EQ(open_area(), 2u);
+  EXPECT_EQ(CurArea().lastread_msg, 0u);  // no record for this user: nothing read
   MessagePtr m;
   auto lines = read_text(2, &m);
   ASSERT_TRUE(m);

@@ -178,6 +178,19 @@ std::string AreaLocation(const MsgArea& area) {
   }
 }
 
+std::optional<std::string> AreaDirectory(const MsgArea& area) {
+  switch (area.base_kind) {
+    case BASE_HUDSON: return string_vars.quickbbs_path;
+    case BASE_JAM: {
+      if (!area.path) return std::nullopt;
+      const size_t slash = area.path->rfind('/');
+      if (slash == std::string::npos) return std::string(".");
+      return slash == 0 ? std::string("/") : area.path->substr(0, slash);
+    }
+    default: return area.path;
+  }
+}
+
 std::string AreaOpenError() {
   if (!have_current_area()) return {};
   switch (CurArea().base_kind) {

@@ -167,6 +167,9 @@ const MsgBaseOps& CurBase();
 // Where an area's messages are kept, for the user: the directory, the
 // Hudson board, the JAM or Squish base.
 std::string AreaLocation(const MsgArea& area);
+// The directory an area's files live in: the *.msg directory, the one that
+// holds the JAM base's files, the Hudson base's; absent when none is set.
+std::optional<std::string> AreaDirectory(const MsgArea& area);
 
 // Why the last AreaOpen left the current area closed ("no msginfo.bbs in
 // /bbs"), or what the base found damaged in the area it opened, or why its

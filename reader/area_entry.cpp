@@ -10,7 +10,9 @@
 namespace tumek {
 
 std::string area_list_entry(const MsgArea& area, bool scanned, int screen_width) {
-  const int width = std::clamp(screen_width, 40, 180);
+  // However wide the screen, the counts stay under their headings at its
+  // right edge.
+  const int width = std::max(screen_width, 40);
   const unsigned long total = area.msg_count;
   const unsigned long last = std::min(area.lastread_msg, area.msg_count);
   const unsigned long fresh = area.lastread_msg > area.msg_count ? total : total - area.lastread_msg;
@@ -34,28 +36,55 @@ std::vector<std::string> BuildList(bool scanned, int screen_width) {
 
 namespace {
 
-bool begins_with_nocase(std::string_view text, std::string_view prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(prefix[i])))
+// How well a typed name fits a text; lower is better.
+enum class Fit { words_at_start, words, start, word_start, inside, none };
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || (c & 0x80) != 0; }
+
+bool equal_nocase(std::string_view text, size_t at, std::string_view search) {
+  for (size_t i = 0; i < search.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[at + i])) !=
+        std::toupper(static_cast<unsigned char>(search[i])))
       return false;
   }
   return true;
 }
 
+// The best fit of `search` at any place in `text`.
+Fit fit_in(std::string_view text, std::string_view search) {
+  Fit best = Fit::none;
+  for (size_t at = 0; at + search.size() <= text.size(); ++at) {
+    if (!equal_nocase(text, at, search)) continue;
+    const bool starts_word = at == 0 || !is_word_char(text[at - 1]);
+    const size_t end = at + search.size();
+    // Typed up to a blank or a dot, the last word is whole already.
+    const bool ends_word = end == text.size() || !is_word_char(text[end]) || !is_word_char(search.back());
+    Fit fit = Fit::inside;
+    if (starts_word && ends_word) fit = at == 0 ? Fit::words_at_start : Fit::words;
+    else if (starts_word) fit = at == 0 ? Fit::start : Fit::word_start;
+    best = std::min(best, fit);
+  }
+  return best;
+}
+
 }  // namespace
 
-int find_area_entry(const std::vector<std::string>& entries, int from, std::string_view search) {
-  const int n = static_cast<int>(entries.size());
-  if (n == 0) return -1;
+int find_area(const std::vector<MsgArea>& areas, int from, std::string_view search) {
+  const int n = static_cast<int>(areas.size());
+  if (n == 0 || search.empty()) return -1;
   from = std::clamp(from, 0, n - 1);
+  int found = -1;
+  Fit found_fit = Fit::none;
   for (int k = 0; k < n; ++k) {
     const int i = (from + k) % n;
-    std::string_view text(entries[static_cast<size_t>(i)]);
-    if (!text.empty() && begins_with_nocase(text.substr(1), search)) return i;
+    const MsgArea& a = areas[static_cast<size_t>(i)];
+    const Fit fit = std::min(fit_in(a.description, search), fit_in(a.tag, search));
+    if (fit < found_fit) {
+      found = i;
+      found_fit = fit;
+    }
   }
-  return -1;
+  return found;
 }
 
 }  // namespace tumek

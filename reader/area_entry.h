@@ -16,8 +16,12 @@ namespace tumek {
 std::string area_list_entry(const MsgArea& area, bool scanned, int screen_width);
 // Rows for every area of arealist, in configuration order.
 std::vector<std::string> BuildList(bool scanned, int screen_width);
-// The first row, from `from` to the end and then from the start, whose text
-// after the mark begins with `search` (ignoring case); -1 when none does.
-int find_area_entry(const std::vector<std::string>& entries, int from, std::string_view search);
+// The area a typed name stands for, searched in each area's description and
+// tag with case ignored and blanks kept. The best kind of match wins: whole
+// words at the start of the text, whole words anywhere, the start of the
+// text, the start of a word, anywhere. Among areas with the best kind the
+// first from `from` on (wrapping to the start) is taken; -1 when none
+// matches.
+int find_area(const std::vector<MsgArea>& areas, int from, std::string_view search);
 
 }  // namespace tumek

@@ -54,15 +54,69 @@ TEST(AreaEntry, DescriptionsInOtherScriptsKeepTheColumns) {
   EXPECT_EQ(TextWidth(cut), 75);
 }
 
-TEST(AreaEntry, TypedSearchFromSelectionThenWraps) {
-  const std::vector<std::string> rows = {" Local", " LinuxNet", " Fidonet", "+Linux2"};
-  EXPECT_EQ(find_area_entry(rows, 0, "L"), 0);
-  EXPECT_EQ(find_area_entry(rows, 0, "LI"), 1);
-  EXPECT_EQ(find_area_entry(rows, 2, "l"), 3);   // from the selection on, case ignored
-  EXPECT_EQ(find_area_entry(rows, 2, "LOC"), 0);  // wraps to the first
-  EXPECT_EQ(find_area_entry(rows, 0, "X"), -1);
-  EXPECT_EQ(find_area_entry(rows, 0, "LOCALS"), -1);
-  EXPECT_EQ(find_area_entry({}, 0, "L"), -1);
+TEST(AreaEntry, CountsFollowTheRightEdgeOnWideScreens) {
+  for (int width : {180, 182, 200, 300}) {
+    const std::string row = area_list_entry(area("Wide", 120, 100), false, width);
+    EXPECT_EQ(row.size(), static_cast<size_t>(width - 5)) << width;
+    EXPECT_TRUE(row.ends_with("    120     20    100")) << width;
+    EXPECT_TRUE(area_list_entry(area("Wide", 0, 0), false, width).ends_with(" -      -      -")) << width;
+  }
+}
+
+std::vector<MsgArea> named(std::initializer_list<std::pair<const char*, const char*>> areas) {
+  std::vector<MsgArea> list;
+  for (const auto& [description, tag] : areas) {
+    MsgArea a;
+    a.description = description;
+    a.tag = tag;
+    list.push_back(a);
+  }
+  return list;
+}
+
+TEST(AreaEntry, TypedNameFromSelectionThenWraps) {
+  const auto areas = named({{"Local", ""}, {"LinuxNet", ""}, {"Fidonet", ""}, {"Linux2", ""}});
+  EXPECT_EQ(find_area(areas, 0, "L"), 0);
+  EXPECT_EQ(find_area(areas, 0, "LI"), 1);
+  EXPECT_EQ(find_area(areas, 2, "l"), 3);   // from the selection on, case ignored
+  EXPECT_EQ(find_area(areas, 2, "LOC"), 0);  // wraps to the first
+  EXPECT_EQ(find_area(areas, 0, "Q"), -1);
+  EXPECT_EQ(find_area(areas, 0, "X"), 1);  // inside "LinuxNet", when nothing better fits
+  EXPECT_EQ(find_area(areas, 0, "LOCALS"), -1);
+  EXPECT_EQ(find_area({}, 0, "L"), -1);
+  EXPECT_EQ(find_area(areas, 0, ""), -1);
+}
+
+// Blanks are part of the name, the tag counts as well as the description,
+// and whole words win over the start of a word, which wins over a piece of
+// one.
+TEST(AreaEntry, TypedNameTakesBlanksTagsAndWholeWordsFirst) {
+  const auto areas = named({{"Club news (Hudson board 1)", ""},
+                            {"Club chat (Hudson board 2)", ""},
+                            {"General chat", "DEMO.CHAT"},
+                            {"Chatter box", "DEMO.CHATTER"},
+                            {"Unix and Linux help", "DEMO.UNIX"},
+                            {"Netmail", ""}});
+  struct Case {
+    int from;
+    const char* typed;
+    int want;
+  } cases[] = {
+      {0, "CLUB C", 1},      // the blank is kept: not "CLUBC", not Club news
+      {0, "CLUB CHAT", 1},
+      {0, "CLUB ", 0},       // both whole-word matches; the selection stays
+      {1, "CLUB", 1},
+      {0, "CHAT", 1},        // a whole word ("chat") before "Chatter" at the start
+      {2, "CHAT", 2},
+      {0, "CHATT", 3},       // only the start of "Chatter" fits
+      {0, "DEMO.UNIX", 4},   // the tag
+      {0, "unix", 4},
+      {0, "LINUX HELP", 4},  // words inside the description
+      {0, "MAIL", 5},        // a piece of a word when nothing better fits
+      {0, "HUDSON BOARD 2", 1},
+      {0, "BOARD 3", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_area(areas, c.from, c.typed), c.want) << c.typed;
 }
 
 }  // namespace

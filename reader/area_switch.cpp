@@ -88,7 +88,13 @@ void close_current_area() {
   MsgArea& a = CurArea();
   if (!a.status) return;
   highest();
-  const OpenedAt now = positions_of(a);
+  OpenedAt now = positions_of(a);
+  // An area nothing had been read in, left on the message it opened at, is
+  // left as it was found: it still has nothing read, and no file is written.
+  if (opened_at.area == now.area && opened_at.last == 0 && opened_at.curr == now.curr) {
+    a.lastread_msg = 0;
+    now.last = 0;
+  }
   const bool unchanged = opened_at.area == now.area && opened_at.curr == now.curr && opened_at.last == now.last;
   opened_at = OpenedAt{};
   const int saved = unchanged ? kLastReadSaved : BaseOf(a).AreaSetLast(a);

@@ -278,6 +278,7 @@ bool run_list(ListView& v) {
         v.redraw();
         break;
       case rkey::AltA: v.redraw(); break;
+      case rkey::F1:
       case rkey::AltH:
         if (string_vars.help_file) DoHelp(kHelpList);
         break;

@@ -68,7 +68,8 @@ void slast() {
 void go_last() {
   if (!have_area()) return;
   MsgArea& a = CurArea();
-  a.curr_msg = std::min(a.lastread_msg, a.msg_count);
+  // Where nothing has been read yet (last-read 0) that is the first message.
+  a.curr_msg = a.msg_count == 0 ? 0 : std::clamp<uint32_t>(a.lastread_msg, 1, a.msg_count);
   root = a.curr_msg;
 }
 

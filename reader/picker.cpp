@@ -7,11 +7,13 @@
 #include "config/area.h"
 #include "config/colors.h"
 #include "config/settings.h"
+#include "help/help.h"
 #include "reader/area_entry.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
 #include "reader/scan.h"
 #include "reader/screen_api.h"
+#include "reader/seams.h"
 
 namespace tumek {
 
@@ -20,8 +22,15 @@ int tumekerr = 0;
 namespace {
 
 constexpr size_t kMaxSearch = 28;
-constexpr int kSearchColumn = 17;
 constexpr int kNoChoice = -2;
+
+// The start picker and the destination picker differ only in these.
+struct PickerKind {
+  std::string_view prompt;  // row 0 shows ">>" prompt ":" and the typed name
+  bool start;               // Escape asks before leaving the program; "*" counts the areas
+  int search_column() const { return static_cast<int>(prompt.size()) + 4; }
+};
+constexpr PickerKind kStartPicker{"Pick New Area", true};
 
 // The picker's frame and column titles in the current window.
 void draw_picker_frame() {
@@ -118,10 +127,11 @@ struct PickerRelayout {
   WindowRec* parent;
   WindowRec* wnd;
   const std::string* search;
+  const PickerKind* kind;
 };
 
-void prompt_line(WindowRec* parent, WindowRec* wnd);
-void show_search(WindowRec* parent, WindowRec* wnd, const std::string& search);
+void prompt_line(const PickerKind& kind, WindowRec* parent, WindowRec* wnd);
+void show_search(const PickerKind& kind, WindowRec* parent, WindowRec* wnd, const std::string& search);
 
 // The rows, the width and the area lines follow the screen; the selection
 // stays and is kept on the page.
@@ -136,27 +146,35 @@ void relayout_picker(void* context) {
   page.first = std::min(page.first, std::max(0, page.count() - 1 - page.rows()));
   page.follow();
   page.draw();
-  prompt_line(p->parent, p->wnd);
-  if (!p->search->empty()) show_search(p->parent, p->wnd, *p->search);
+  prompt_line(*p->kind, p->parent, p->wnd);
+  if (!p->search->empty()) show_search(*p->kind, p->parent, p->wnd, *p->search);
 }
 
-void prompt_line(WindowRec* parent, WindowRec* wnd) {
+void prompt_line(const PickerKind& kind, WindowRec* parent, WindowRec* wnd) {
   WCurr(parent);
-  WClear(16, 0, maxx - 36, 0, cm[MainNetInf]);
-  WWriteStr(0, 0, cm[MenuNorm], ">>Pick New Area:");
+  WClear(kind.search_column() - 1, 0, maxx - 36, 0, cm[MainNetInf]);
+  WWriteStr(0, 0, cm[MenuNorm], ">>" + std::string(kind.prompt) + ":");
   WCurr(wnd);
 }
 
-void show_search(WindowRec* parent, WindowRec* wnd, const std::string& search) {
+void show_search(const PickerKind& kind, WindowRec* parent, WindowRec* wnd, const std::string& search) {
   WCurr(parent);
-  WWriteStr(kSearchColumn, 0, cm[MenuNorm], search);
+  WWriteStr(kind.search_column(), 0, cm[MenuNorm], search);
   WCurr(wnd);
 }
 
-void clear_search_tail(WindowRec* parent, WindowRec* wnd, size_t length) {
+void clear_search_tail(const PickerKind& kind, WindowRec* parent, WindowRec* wnd, size_t length) {
   WCurr(parent);
-  WClear(kSearchColumn + static_cast<int>(length), 0, maxx - 36, 0, cm[MainNetInf]);
+  WClear(kind.search_column() + static_cast<int>(length), 0, maxx - 36, 0, cm[MainNetInf]);
   WCurr(wnd);
+}
+
+// The picker's own help topic; a help file compiled before it had one
+// shows the reader's.
+void picker_help() {
+  if (reader_seams.show_picker_help) return reader_seams.show_picker_help();
+  if (!string_vars.help_file) return;
+  DoHelp(numTopics > kHelpPicker ? kHelpPicker : kHelpReader);
 }
 
 // Shows a search match: on the last page when fewer than a page of areas
@@ -171,10 +189,9 @@ void show_match(Page& page, int match) {
   page.draw();
 }
 
-}  // namespace
-
-int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int initial,
-            WindowRec* parent, WindowRec* wnd, int hiattr, int normattr, int indent) {
+// The list loop of both pickers.
+int area_box(std::vector<std::string>& list, int top, int bottom, int width, int initial, WindowRec* parent,
+             WindowRec* wnd, int hiattr, int normattr, int indent, const PickerKind& kind) {
   Page page{&list, top, bottom, width, indent, hiattr, normattr};
   const int n = page.count();
   if (n == 0) return -1;
@@ -188,11 +205,11 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
   page.draw();
   TTClearQue();
   std::string search;
-  PickerRelayout relayout_context{&page, parent, wnd, &search};
+  PickerRelayout relayout_context{&page, parent, wnd, &search, &kind};
   RelayoutScope relayout(relayout_picker, &relayout_context);
   int queued = 0;  // a key a click above or below the list stands for
   for (;;) {
-    if (search.empty()) prompt_line(parent, wnd);
+    if (search.empty()) prompt_line(kind, parent, wnd);
     EventRec ev{};
     if (queued != 0) {
       ev.kind = EVENT_KEY;
@@ -212,7 +229,7 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
       page.step(key == rkey::Up ? -1 : 1);
       if (!search.empty()) {
         search.clear();
-        clear_search_tail(parent, wnd, 0);
+        clear_search_tail(kind, parent, wnd, 0);
       }
       continue;
     }
@@ -237,7 +254,7 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
       page.follow();
       if (!search.empty()) {
         search.clear();
-        clear_search_tail(parent, wnd, 0);
+        clear_search_tail(kind, parent, wnd, 0);
       }
       page.draw();
       continue;
@@ -245,14 +262,14 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
     if (key == rkey::Enter) return page.sel;
     if (key == rkey::AltX) return -1;
     if (key == rkey::F1 || key == rkey::AltH) {
-      do_help();
+      picker_help();
       continue;
     }
     if (key == rkey::Escape) {
-      if (!switch_vars.Confirm || confirm("Exit Tumek/UNX?")) return -1;
+      if (!kind.start || !switch_vars.Confirm || confirm("Exit Tumek/UNX?")) return -1;
       continue;
     }
-    if (key == '*') {
+    if (key == '*' && kind.start) {
       arealist_area_scan();
       list = BuildList(scanned(), maxx);
       page.draw();
@@ -261,18 +278,26 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
     if (key == rkey::Backspace) {
       if (!search.empty()) {
         search.pop_back();
-        clear_search_tail(parent, wnd, search.size());
+        clear_search_tail(kind, parent, wnd, search.size());
       }
       continue;
     }
-    if (key >= 33 && key <= 126) {
+    // A name is typed with its blanks, but does not begin with one.
+    if (key >= 32 && key <= 126 && key != '*' && !(key == ' ' && search.empty())) {
       if (search.size() >= kMaxSearch) continue;
       search += static_cast<char>(std::toupper(key));
-      show_search(parent, wnd, search);
-      const int match = find_area_entry(list, page.sel, search);
+      show_search(kind, parent, wnd, search);
+      const int match = find_area(arealist, page.sel, search);
       if (match >= 0 && match != page.sel) show_match(page, match);
     }
   }
+}
+
+}  // namespace
+
+int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int initial,
+            WindowRec* parent, WindowRec* wnd, int hiattr, int normattr, int indent) {
+  return area_box(list, top, bottom, width, initial, parent, wnd, hiattr, normattr, indent, kStartPicker);
 }
 
 int mainArea() {
@@ -301,8 +326,9 @@ int selectarea(std::string_view prompt) {
   int r = -1;
   if (wnd != nullptr) {
     std::vector<std::string> alist2 = BuildList(scanned(), maxx);
-    r = SelBox(alist2, 1, maxy - 4, maxx - 2, switch_vars.current_area, previous, wnd,
-               cm[MenuSelect], cm[MenuNorm], 1, prompt);
+    const int bottom = std::min(maxy - 4, static_cast<int>(alist2.size()));
+    r = area_box(alist2, 1, bottom, maxx - 2, switch_vars.current_area, previous, wnd, cm[MenuSelect],
+                 cm[MenuNorm], 1, PickerKind{prompt, false});
     WClose(wnd);
     WCurr(previous);
   }

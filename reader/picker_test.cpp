@@ -58,11 +58,12 @@ TEST_F(Picker, TypingNarrowsAndBackspaceKeepsTheSelection) {
   EXPECT_EQ(tumekerr, 0);
 }
 
-// F1 (no macro on it) and Alt-H open the help; the picker stays where it was.
+// F1 (no macro on it) and Alt-H open the picker's help; the picker stays
+// where it was.
 TEST_F(Picker, HelpKeysOpenTheHelp) {
   static int shown = 0;
   shown = 0;
-  reader_seams.show_help = [] { ++shown; };
+  reader_seams.show_picker_help = [] { ++shown; };
   RegisterKeyProc(ConvertKey);  // as the reader runs it: function keys play their macros
   areas({"Fidonet", "Local", "LinuxNet"});
   Type("\x1b[B\x1bOP\x1bh\r");
@@ -72,7 +73,7 @@ TEST_F(Picker, HelpKeysOpenTheHelp) {
   Type("\x1bOP");
   EXPECT_EQ(mainArea(), 0) << "a macro on F1 comes first";
   EXPECT_EQ(shown, 2);
-  reader_seams.show_help = nullptr;
+  reader_seams.show_picker_help = nullptr;
 }
 
 TEST_F(Picker, SearchTextOnThePromptRow) {
@@ -139,6 +140,27 @@ TEST_F(Picker, SelectAreaGivesTheCurrentAreaWhenCancelled) {
   Type("\x1b[A\r");  // Up, Enter
   EXPECT_EQ(selectarea("Move To Area"), 1);
   EXPECT_EQ(tumekerr, 0);
+}
+
+// Both pickers take a typed name with its blanks; the destination picker
+// shows its own prompt and the typed text, and Escape there cancels
+// without asking.
+TEST_F(Picker, TypedNamesKeepBlanksInBothPickers) {
+  areas({"Club news", "Club chat", "General chat"});
+  Type("club c\r");
+  EXPECT_EQ(mainArea(), 1);
+  Type("club c");
+  Type(kAltX);
+  mainArea();
+  EXPECT_EQ(Row(0, 0, 23), ">>Pick New Area: CLUB C ");
+  Type("club c\r");
+  EXPECT_EQ(selectarea("Move To Area"), 1);
+  EXPECT_EQ(Row(0, 0, 22), ">>Move To Area: CLUB C ");
+  switch_vars.current_area = 2;
+  Type("club\x1b");
+  EXPECT_EQ(selectarea("Copy To Area"), 2);
+  EXPECT_EQ(tumekerr, 1);
+  EXPECT_EQ(io.output.find("Exit Tumek/UNX?"), std::string::npos);
 }
 
 // A terminal whose user clicks: while clicks remain, each wait brings the

@@ -33,6 +33,8 @@ struct ReaderSeams {
   void (*change_username)() = nullptr;
   void (*change_nodelist)() = nullptr;
   void (*show_help)() = nullptr;
+  // The area pickers' help (unset: their topic of the help file).
+  void (*show_picker_help)() = nullptr;
   void (*uudecode)() = nullptr;
   void (*hex_dump)() = nullptr;
   // Text export of the loaded message.

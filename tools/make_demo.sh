@@ -36,17 +36,18 @@ case $TUMEK in /*) ;; *) TUMEK=$(pwd)/$TUMEK ;; esac
 command -v crashmail >/dev/null 2>&1 || die "crashmail is not installed (make deps installs it)"
 CXX=${CXX:-c++}
 
-# The demo system is the one of the sample configuration: its name,
-# addresses and origin feed the mail generator, the tosser and areas.bbs.
+# The demo system is the one of the sample configuration: its name and
+# addresses feed the mail generator, the tosser and areas.bbs. The sample
+# leaves the origin for the user to set; the demo has its own.
 EXAMPLE_CFG=$SRC/examples/tumek.cfg
 [ -f "$EXAMPLE_CFG" ] || die "missing $EXAMPLE_CFG"
 cfg_value() { sed -n "s/^$1[ 	]*\([^;]*\).*/\1/p" "$EXAMPLE_CFG" | sed -n "${2:-1}p" | sed 's/[ 	]*$//'; }
 USER_NAME=$(cfg_value Name | sed 's/^"\([^"]*\)".*/\1/')
 OWN_ADDR=$(cfg_value Address 1)
 AKA_ADDR=$(cfg_value Address 2)
-ORIGIN=$(cfg_value Origin)
-[ -n "$USER_NAME" ] && [ -n "$OWN_ADDR" ] && [ -n "$AKA_ADDR" ] && [ -n "$ORIGIN" ] ||
-  die "examples/tumek.cfg lacks a Name, two Address lines or an Origin line"
+ORIGIN="Tumek Demo Point - a sample system"
+[ -n "$USER_NAME" ] && [ -n "$OWN_ADDR" ] && [ -n "$AKA_ADDR" ] ||
+  die "examples/tumek.cfg lacks a Name or two Address lines"
 UPLINK=2:999/1
 MARKER=.tumek-demo
 # One "now" for every generator, so the *.msg areas and the Hudson base
@@ -97,8 +98,10 @@ cat > "$DIR/crashmail.prefs" <<EOF
 ; It tosses the generated packets in ftn/inbound into the *.msg areas
 ; below; tumek.cfg lists the same directories. Run it from this directory:
 ;   crashmail SETTINGS crashmail.prefs TOSSDIR ftn/inbound NOSECURITY
-; and, after writing echomail in the reader, export it with
+; and, after writing echomail in a *.msg area in the reader, export it with
 ;   crashmail SETTINGS crashmail.prefs SCANLIST echotoss.log
+; (crashmail cannot read JAM bases on 64-bit machines, so mail written in
+; DEMO.WORLD is not exported).
 
 SYSOP "$USER_NAME"
 LOGFILE "ftn/crashmail.log"
@@ -223,19 +226,36 @@ if [ ! -s "$DIR/tumek.hlp" ]; then
 fi
 
 # ---------------------------------------------------------------- nodelist
-# The program compiles a real FidoNet nodelist (the test fixture, when it is
-# beside the source) or, without one, a small list of the demo's own nodes.
-NODELIST_SRC=
-for f in "$SRC/../shared/fixtures/NODELIST.122" /work/shared/fixtures/NODELIST.122; do
-  [ -r "$f" ] && { NODELIST_SRC=$f; break; }
-done
-if [ -z "$NODELIST_SRC" ]; then
-  NODELIST_SRC=$DIR/.build/NODELIST.001
-  own_zone=${OWN_ADDR%%:*}; own_rest=${OWN_ADDR#*:}; own_net=${own_rest%%/*}; own_node=${own_rest#*/}
-  own_node=${own_node%%[.@]*}
-  printf ';A Demo nodelist\r\nZone,%s,Demo_Zone,Demo,Zed_Coordinator,-Unpublished-,300\r\nHost,%s,Demo_Net,Demo,Hal_Host,-Unpublished-,300\r\n,%s,Demo_Board,Demo,%s,-Unpublished-,300\r\n\032' \
-    "$own_zone" "$own_net" "$own_node" "$(echo "$USER_NAME" | tr ' ' '_')" > "$NODELIST_SRC"
-fi
+# A small nodelist of the demo's own nets, written here so that the demo
+# needs nothing from outside the repository: the systems of the people who
+# write the demo mail, and this point's boss node. The program compiles it
+# into the Version 7 files the configuration names.
+own_zone=${OWN_ADDR%%:*}; own_rest=${OWN_ADDR#*:}; own_net=${own_rest%%/*}; own_node=${own_rest#*/}
+own_node=${own_node%%[.@]*}
+NODELIST_SRC=$DIR/.build/NODELIST.001
+{
+  echo ";A Nodelist of the Tumek/UNX demo system, made by tools/make_demo.sh"
+  echo ";A"
+  echo "Zone,1,Demo_Zone_One,Springfield,Ada_Zonecoord,-Unpublished-,300,CM"
+  echo "Host,234,Harbour_Net,Springfield,Ben_Host,-Unpublished-,300,CM"
+  echo ",5,Midnight_Modem,Springfield,Tom_Baxter,-Unpublished-,33600,CM,XA"
+  echo "Zone,$own_zone,Demo_Zone,Old_Town,Zed_Coordinator,-Unpublished-,300,CM"
+  echo "Host,997,Valley_Net,Grunwald,Vera_Host,-Unpublished-,300,CM"
+  echo ",3,Byte_Barn,Valencia,Carlos_Ibanez,-Unpublished-,33600,CM,XA"
+  echo ",18,Grunwald_Mailbox,Grunwald,Jurgen_Weiss,-Unpublished-,33600,CM,XA"
+  echo "Host,998,Northern_Net,Turku,Nils_Host,-Unpublished-,300,CM"
+  echo ",7,Rusty_Floppy_BBS,Gdansk,Pete_Kowalski,-Unpublished-,33600,CM,XA"
+  echo ",30,Northwind_Point,Turku,Mikko_Hamalainen,-Unpublished-,33600,CM,XA"
+  echo "Host,$own_net,Demo_Net,Old_Town,Hal_Host,-Unpublished-,300,CM"
+  echo ",1,Demo_Hub,Old_Town,Hal_Host,-Unpublished-,33600,CM,XA"
+  echo ",12,Lakeside_Node,Lakeside,Sarah_Jennings,-Unpublished-,33600,CM,XA"
+  echo ",33,Kettle_and_Keyboard,Old_Town,Anna_Novak,-Unpublished-,33600,CM,XA"
+  echo ",45,The_Quiet_Harbour_BBS,Harbourside,Martin_Holub,-Unpublished-,33600,CM,XA"
+  echo ",61,Old_Mill_Systems,Millbrook,Lena_Vogt,-Unpublished-,33600,CM,XA"
+  echo ",70,Pixel_Pub_BBS,Old_Town,Ruth_Okafor,-Unpublished-,33600,CM,XA"
+  echo ",$own_node,Demo_Board,Old_Town,$(echo "$USER_NAME" | tr ' ' '_'),-Unpublished-,300,CM"
+} | sed 's/$/\r/' > "$NODELIST_SRC"
+printf '\032' >> "$NODELIST_SRC"
 (cd "$DIR" && "$TUMEK" -nc "$NODELIST_SRC" nodelist) > "$DIR/.build/nodelist.out" 2>&1 ||
   note "warning: tumek -nc did not compile the nodelist; names will not be looked up"
 
@@ -282,8 +302,9 @@ LocalArea DEMO.NOTES mail/notes -b Squish -d "Notes in a Squish base"
 EOF
 
 # ---------------------------------------------------------------- tumek.cfg
-# The sample configuration is the demo's configuration; only the Hudson
-# lines are switched on when there is a Hudson base.
+# The sample configuration is the demo's configuration, with the lines it
+# leaves for the user switched on: the origin, template, help file, area
+# file and nodelist, and the Hudson lines when there is a Hudson base.
 {
   echo "; Configuration of the Tumek/UNX demo system, made by tools/make_demo.sh"
   echo "; from examples/tumek.cfg."
@@ -293,7 +314,9 @@ EOF
   else
     cat "$EXAMPLE_CFG"
   fi
-} | sed -e 's|^;NodePath .*|NodePath   nodelist|' -e 's/^;Nodelist /Nodelist /' \
+} | sed -e "s|^;Origin .*|Origin      $ORIGIN|" -e 's/^;Template /Template /' -e 's/^;HelpFile /HelpFile /' \
+        -e 's/^;AreaFile /AreaFile /' \
+        -e 's|^;NodePath .*|NodePath   nodelist|' -e 's/^;Nodelist /Nodelist /' \
         -e 's|^;Userlist .*|Userlist   nodelist/fidouser.lst|' > "$DIR/tumek.cfg"
 
 # ---------------------------------------------------------------- check

@@ -46,11 +46,13 @@ TEST(HelpModes, CompileAndDecodeTheProgramsHelpSource) {
             "HELPCMP: Compiling, pass two (writing)... done.\n");
 
   const std::string compiled = dir.read("tumek.hlp");
-  ASSERT_EQ(compiled.size(), 5 + 12 + source.size());
-  EXPECT_EQ(compiled.substr(0, 5), std::string("cz\0\3\0", 5));
-  EXPECT_EQ(compiled.substr(17), source);
-  const char* topics[] = {"*Begin 0 - reader", "*Begin 1 - editor", "*Begin 2 - message list"};
-  for (int t = 0; t < 3; ++t) EXPECT_TRUE(compiled.substr(u32_at(compiled, 5 + 4 * t)).starts_with(topics[t]));
+  const char* topics[] = {"*Begin 0 - reader", "*Begin 1 - editor", "*Begin 2 - message list",
+                          "*Begin 3 - area list"};
+  ASSERT_EQ(compiled.size(), 5 + 4 * std::size(topics) + source.size());
+  EXPECT_EQ(compiled.substr(0, 5), std::string("cz\0\4\0", 5));
+  EXPECT_EQ(compiled.substr(5 + 4 * std::size(topics)), source);
+  for (size_t t = 0; t < std::size(topics); ++t)
+    EXPECT_TRUE(compiled.substr(u32_at(compiled, 5 + 4 * t)).starts_with(topics[t]));
 
   auto decoded = e2e::run({TUMEK_BINARY, "-hi", "tumek.hlp"}, dir.path());
   EXPECT_EQ(decoded.status, 0);

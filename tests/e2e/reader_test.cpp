@@ -208,14 +208,15 @@ TEST_F(ReaderE2E, PickReadNavigateRescanAndLeave) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("toss.log")));
 }
 
-// With StartScan on, the first picker already shows every area's counts.
+// With StartScan on, the first picker already shows every area's counts; an
+// area never read (no last-read file) has read nothing: Last 0, all new.
 TEST_F(ReaderE2E, StartScanCountsBeforeTheFirstPicker) {
   dir.write("tumek.cfg", dir.read("tumek.cfg") + "Switch StartScan on\n");
   e2e::Tmux t(std::string(TUMEK_BINARY) + " -ctumek.cfg", dir.path());
   ASSERT_TRUE(shows(t, "Press a key to continue"));
   t.keys({"Space"});
   ASSERT_TRUE(shows(t, ">>Pick New Area:"));
-  EXPECT_TRUE(shows(t, "+LinuxNet" + std::string(45, ' ') + "      3      2      1"));
+  EXPECT_TRUE(shows(t, "+LinuxNet" + std::string(45, ' ') + "      3      3      0"));
   EXPECT_TRUE(shows(t, "Local" + std::string(48, ' ') + "      0      0      0"));
   EXPECT_EQ(t.screen().find(" -      -      -"), std::string::npos) << t.screen();
   t.keys({"M-x"});

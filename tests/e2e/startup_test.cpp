@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/harness.h"
 
@@ -35,7 +36,9 @@ const std::string kUsage = "Tumek/UNX 4.00; Mail Reader   ; Compiled on STAMP\n"
                            "-hc <source> <target>   Compile help file.\n"
                            "-hi <target>            Decode compiled help file.\n"
                            "-k              Display key codes ('q' ends).\n"
-                           "-nc <nodelist> <outdir> Compile nodelist into Version 7 files and a user list.\n";
+                           "-nc <nodelist> <outdir> Compile nodelist into Version 7 files and a user list.\n"
+                           "--version       Display the name and version.\n"
+                           "A value may also follow its option as a separate word: -c <configfile>.\n";
 
 TEST(StartupE2E, UsageTextWithoutReadingConfiguration) {
   e2e::TempDir dir;  // no tumek.cfg here
@@ -143,17 +146,52 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
       "\nArea paths:\n"
       "  Hudson Board                   Hudson board 3 (CP866)\n"
       "  Netmail                        ./net (KOI8-R)\n"
-      "  FIDO.TEST                      ./echo (UTF-8)\n";
+      "  FIDO.TEST                      ./echo (UTF-8)\n"
+      "\nWarning: directory /bbs/msgbase of area \"Hudson Board\" does not exist\n"
+      "Warning: directory ./net of area \"Netmail\" does not exist\n"
+      "Warning: directory ./echo of area \"FIDO.TEST\" does not exist\n";
   EXPECT_EQ(plain(r.output), want);
 }
 
-TEST(StartupE2E, MissingNamedConfigurationFallsBackToDefault) {
+// The command line as typed: a value in the same word or the next, a named
+// configuration that cannot be opened, options that do not exist, and a
+// reader started without a terminal (stdin is /dev/null here).
+TEST(StartupE2E, CommandLineTable) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string output;  // the whole output, or a line of the -I report
+  } cases[] = {
+      {{"-c", "other.cfg", "-I"}, 0, "Config file       : other.cfg\n"},
+      {{"-cother.cfg", "-I"}, 0, "Config file       : other.cfg\n"},
+      {{"-I", "-c", "other.cfg"}, 0, "Config file       : other.cfg\n"},
+      {{"-I"}, 0, "Config file       : tumek.cfg\n"},
+      {{"-c", "missing.cfg", "-I"}, 255,
+       "Tumek/UNX 4.00 ... \nCannot open Tumek/UNX configuration file 'missing.cfg'.\n"},
+      {{"-ctypo.cfg"}, 1, "tumek: standard input is not a terminal\n"},
+      {{"-x"}, 1, "Unknown option: -x\n\n" + kUsage},
+      {{"-I", "--verbose"}, 1, "Unknown option: --verbose\n\n" + kUsage},
+      {{"-I", "-c"}, 1, "Option -c needs a value\n\n" + kUsage},
+      {{"--version"}, 0, "Tumek/UNX 4.00\n"},
+      {{}, 1, "tumek: standard input is not a terminal\n"},
+      {{"-c", "other.cfg"}, 1, "tumek: standard input is not a terminal\n"},
+  };
   e2e::TempDir dir;
   dir.write("tumek.cfg", "Name Me\nAddress 1:2/3\nFido l Local ./local\n");
-  const auto r = e2e::run({kBinary, "-cnot-there.cfg", "-I"}, dir.path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.output.find("Config file       : tumek.cfg\n"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("Cannot open"), std::string::npos);
+  dir.write("other.cfg", "Name Other\nAddress 1:2/4\nFido l Other ./other\n");
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{kBinary};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto r = e2e::run(argv, dir.path());
+    const std::string out = plain(r.output);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(r.status, c.status) << what << "\n" << out;
+    if (c.output.starts_with("Config file       : ")) {
+      EXPECT_NE(out.find(c.output), std::string::npos) << what << "\n" << out;
+    } else {
+      EXPECT_EQ(out, c.output) << what;
+    }
+  }
 }
 
 TEST(StartupE2E, FatalStartupErrorsEndWith255) {
@@ -191,6 +229,8 @@ TEST(StartupE2E, SquishConfigurationFromCommandLine) {
             "NetArea NETMAIL ./netmail\nEchoArea PASS ./pass -0\nEchoArea FIDO.TEST ./fido -p2:250/9\n"
             "EchoArea SQ.ECHO ./sq/echo -$ -p2:250/9\nEchoArea JAM.ECHO ./jam/echo -b Jam\n");
   std::filesystem::create_directory(dir.file("Fido"));  // the directory's case on disk
+  std::filesystem::create_directory(dir.file("netmail"));
+  std::filesystem::create_directory(dir.file("jam"));
   const auto r = e2e::run({kBinary, "-asq.cfg", "-I"}, dir.path());
   EXPECT_EQ(r.status, 0);
   const std::string out = plain(r.output);
@@ -226,26 +266,60 @@ TEST(StartupE2E, AreaFileOptionFillsOnlyADeferredAreaFile) {
   }
 }
 
-// make install puts the program, its manual page, the sample configuration
-// and the compiled help under the prefix; the installed program finds its
-// help there without a HelpFile line, and a HelpFile line still wins.
-TEST(StartupE2E, InstalledProgramFindsItsHelp) {
+// make install puts the program (stripped, as `make install` does it), its
+// manual page, the sample configuration and the compiled help under the
+// prefix. A copy of the installed sample with only Name and Address changed
+// starts the reader, finds the installed help without a HelpFile line and
+// warns about the sample's areas, which are not there; F1 in the area list
+// shows its help. A HelpFile line still wins.
+TEST(StartupE2E, InstalledSampleStartsWithItsHelp) {
   e2e::TempDir prefix;
-  const auto installed = e2e::run({TUMEK_CMAKE, "--install", TUMEK_BUILD_DIR, "--prefix", prefix.path()});
+  const auto installed =
+      e2e::run({TUMEK_CMAKE, "--install", TUMEK_BUILD_DIR, "--prefix", prefix.path(), "--strip"});
   ASSERT_EQ(installed.status, 0) << installed.output;
   for (const char* f : {"bin/tumek", "share/man/man1/tumek.1", "share/tumek/tumek.cfg", "share/tumek/tumek.hlp"})
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix.file(f))) << f;
+  EXPECT_LT(std::filesystem::file_size(prefix.file("bin/tumek")), std::filesystem::file_size(kBinary));
+  EXPECT_EQ(e2e::slurp(prefix.file("bin/tumek")).find(".debug_info"), std::string::npos) << "not stripped";
 
   e2e::TempDir dir;
-  dir.write("tumek.cfg", "Name Me\nAddress 2:250/1\nFido l Local ./local\n");
-  const auto r = e2e::run({prefix.file("bin/tumek"), "-I"}, dir.path());
-  EXPECT_NE(r.output.find("Help file         : " + prefix.file("share/tumek/tumek.hlp") + "\n"),
-            std::string::npos)
-      << r.output;
+  std::string sample = e2e::slurp(prefix.file("share/tumek/tumek.cfg"));
+  sample = std::regex_replace(sample, std::regex("\nName +\"Demo User\""), "\nName \"Erika Muster\"");
+  sample = std::regex_replace(sample, std::regex("\nAddress +[0-9:/]+"), "\nAddress 2:240/5");
+  ASSERT_NE(sample.find("Name \"Erika Muster\""), std::string::npos);
+  dir.write("tumek.cfg", sample);
+  const std::string tumek = prefix.file("bin/tumek");
+  const std::string help = prefix.file("share/tumek/tumek.hlp");
+  const auto r = e2e::run({tumek, "-I"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::vector<std::string> report_lines = {
+      "User              : \"Erika Muster\" (2:240/5)\n", "Origin            : \"\"\n",
+      "Help file         : " + help + "\n", "Warning: directory mail/netmail of area \"Netmail\" does not exist\n"};
+  for (const std::string& line : report_lines)
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+  EXPECT_EQ(r.output.find("Warning: help file"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Warning: template"), std::string::npos) << r.output;
+
+  {
+    e2e::Tmux t(tumek, dir.path());
+    ASSERT_TRUE(t.wait_for("Press a key to continue")) << t.screen();
+    t.keys({"Space"});
+    ASSERT_TRUE(t.wait_for(">>Pick New Area:")) << t.screen();
+    EXPECT_TRUE(t.wait_for("F1 help")) << t.screen();
+    t.keys({"F1"});
+    EXPECT_TRUE(t.wait_for("Choosing an area")) << t.screen();
+    t.keys({"Escape"});
+    for (int i = 0; i < 100 && t.screen().find("Choosing an area") != std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    t.keys({"M-x"});
+    EXPECT_EQ(t.wait_exit(), 0) << t.screen();
+  }
+
   dir.write("tumek.cfg", "Name Me\nAddress 2:250/1\nHelpFile my.hlp\nFido l Local ./local\n");
-  EXPECT_NE(e2e::run({prefix.file("bin/tumek"), "-I"}, dir.path()).output.find("Help file         : my.hlp\n"),
-            std::string::npos);
-  const auto topics = e2e::run({prefix.file("bin/tumek"), "-hi", prefix.file("share/tumek/tumek.hlp")});
+  const auto own = e2e::run({tumek, "-I"}, dir.path());
+  EXPECT_NE(own.output.find("Help file         : my.hlp\n"), std::string::npos) << own.output;
+  EXPECT_NE(own.output.find("Warning: help file my.hlp does not exist\n"), std::string::npos) << own.output;
+  const auto topics = e2e::run({tumek, "-hi", help});
   EXPECT_NE(topics.output.find("Reading messages"), std::string::npos) << topics.output;
 }
 
