@@ -1,0 +1,128 @@
+#include "msgtext/msgid_index.h"
+
+#include <gtest/gtest.h>
+
+#include "msgtext/test_area.h"
+
+namespace tumek {
+namespace {
+
+using Entry = MsgidIndex::Entry;
+using V = std::vector<uint32_t>;
+
+MsgidIndex table_of(std::initializer_list<Entry> entries) {
+  MsgidIndex index;
+  for (const Entry& e : entries) index.put(e);
+  return index;
+}
+
+TEST(MsgidIndex, DerivesLinksFromReplyAndMsgid) {
+  // 1 answers 3 (stored later), 2 and 4 both answer 3, 5 answers a message
+  // that is not here; blanks around a value do not count.
+  const MsgidIndex index = table_of({
+      {.uid = 1, .msgid = "2:1/1 00000002", .reply = "2:1/1 00000001"},
+      {.uid = 2, .msgid = "2:1/1 00000003", .reply = " 2:1/1 00000001 "},
+      {.uid = 3, .msgid = "2:1/1 00000001", .reply = ""},
+      {.uid = 4, .msgid = "2:1/1 00000004", .reply = "2:1/1 00000001"},
+      {.uid = 5, .msgid = "2:1/1 00000005", .reply = "2:1/9 00000099"},
+  });
+  EXPECT_EQ(index.parent(1), 3u);
+  EXPECT_EQ(index.parent(2), 3u);
+  EXPECT_EQ(index.parent(3), 0u);
+  EXPECT_EQ(index.answers(3), (V{1, 2, 4}));
+  EXPECT_EQ(index.parent(5), 0u);
+  EXPECT_TRUE(index.parent_missing(5));
+  EXPECT_FALSE(index.parent_missing(3));  // no REPLY: a root, nothing missing
+  EXPECT_EQ(index.answers(5), V{});
+}
+
+TEST(MsgidIndex, CollidingMsgidsGoToTheNearestEarlierMessage) {
+  // 2 and 5 carry the same MSGID (a serial used twice).
+  const MsgidIndex index = table_of({
+      {.uid = 2, .msgid = "1:1/1 abcd"},
+      {.uid = 4, .msgid = "1:1/1 0001", .reply = "1:1/1 abcd"},
+      {.uid = 5, .msgid = "1:1/1 abcd"},
+      {.uid = 7, .msgid = "1:1/1 0002", .reply = "1:1/1 abcd"},
+      {.uid = 1, .msgid = "1:1/1 0003", .reply = "1:1/1 abcd"},  // before both: the first
+  });
+  EXPECT_EQ(index.parent(4), 2u);
+  EXPECT_EQ(index.parent(7), 5u);
+  EXPECT_EQ(index.parent(1), 2u);
+  EXPECT_EQ(index.answers(2), (V{1, 4}));
+  EXPECT_EQ(index.answers(5), (V{7}));
+}
+
+TEST(MsgidIndex, StoredLinksWin) {
+  MsgidIndex index = table_of({
+      {.uid = 1, .msgid = "a"},
+      {.uid = 2, .msgid = "b"},
+      {.uid = 3, .msgid = "c", .reply = "a", .stored_parent = 2},
+      {.uid = 4, .msgid = "d", .reply = "", .stored_parent = 0},
+  });
+  EXPECT_EQ(index.parent(3), 2u);
+  EXPECT_EQ(index.answers(1), V{});
+  EXPECT_EQ(index.answers(2), (V{3}));
+  // A stored answer counts even when its own header names no parent.
+  index.put({.uid = 1, .msgid = "a", .stored_answers = {4}});
+  EXPECT_EQ(index.answers(1), (V{4}));
+  // A stored link to a message no longer here gives way to the derived one.
+  index.erase(2);
+  EXPECT_EQ(index.parent(3), 1u);
+  EXPECT_EQ(index.answers(1), (V{3, 4}));
+}
+
+TEST(MsgidIndex, ControlIdsAtTheHeadOfTheText) {
+  ControlIds ids;
+  EXPECT_FALSE(take_control_ids("AREA:TEST\n", ids));
+  EXPECT_FALSE(take_control_ids("\x01MSGID: 2:1/1 0001\n", ids));
+  EXPECT_FALSE(take_control_ids("\x01REPLY:  2:1/2 0002\r\n", ids));
+  EXPECT_FALSE(take_control_ids("\x01PID: x\n", ids));
+  EXPECT_TRUE(take_control_ids("Hello\n", ids));
+  EXPECT_EQ(ids.msgid, "2:1/1 0001");
+  EXPECT_EQ(ids.reply, "2:1/2 0002");
+}
+
+class AreaMsgidIndexTest : public msgtext_test::AreaTest {
+ protected:
+  void TearDown() override {
+    ForgetMsgidIndex();
+    AreaTest::TearDown();
+  }
+  void put_message(uint32_t number, const std::string& msgid, const std::string& reply) {
+    msgtext_test::FidoMsg m;
+    m.text = "\x01MSGID: " + msgid + "\r";
+    if (!reply.empty()) m.text += "\x01REPLY: " + reply + "\r";
+    m.text += "Text\r";
+    put(number, m);
+  }
+};
+
+TEST_F(AreaMsgidIndexTest, BuiltOnceAndReadAgainForChangedMessages) {
+  make_area(AREA_ECHOMAIL);
+  put_message(1, "2:1/1 0002", "2:1/1 0001");
+  put_message(2, "2:1/1 0001", "");
+  put_message(5, "2:1/1 0003", "2:1/1 0001");
+  ASSERT_EQ(open_area(), 3u);
+  const uint64_t before = msgid_index_reads();
+  EXPECT_EQ(ThreadParent(1), 2u);
+  EXPECT_EQ(ThreadAnswers(2), (V{1, 3}));
+  EXPECT_EQ(ThreadParent(3), 2u);
+  EXPECT_EQ(msgid_index_reads() - before, 3u);  // each message read once
+
+  // A message rewritten under a number the table knows is read again.
+  put_message(5, "2:1/1 0003", "2:1/1 0002");
+  MsgidIndexChanged(5);
+  EXPECT_EQ(ThreadParent(3), 1u);
+  EXPECT_EQ(msgid_index_reads() - before, 4u);
+
+  // A message gone from the area is dropped.
+  std::filesystem::remove(dir_.file("2.msg"));
+  CurBase().AreaClose();
+  ASSERT_EQ(open_area(), 2u);
+  EXPECT_EQ(ThreadParent(1), 0u);
+  EXPECT_EQ(ThreadAnswers(1), (V{2}));
+  EXPECT_EQ(msgid_index_reads() - before, 4u);
+}
+
+}  // namespace
+}  // namespace tumek
