@@ -215,7 +215,7 @@ std::optional<MsgidIndex::Entry> read_entry(const MsgBaseOps& base, uint32_t n) 
     e.reply = std::move(ids.reply);
   }
   e.stored_parent = msg->reply_to != 0 ? base.MsgnToUid(msg->reply_to) : 0;
-  e.stored_answers = uids_of(base, {msg->replies.begin(), msg->replies.end()});
+  e.stored_answers = uids_of(base, std::vector<uint32_t>(msg->replies.begin(), msg->replies.end()));
   return e;
 }
 

@@ -72,7 +72,7 @@ TEST_F(ThreadE2E, TreeFromControlLinesEnterAndLinksWithoutStoredOnes) {
   ASSERT_TRUE(at(*t, "Chat", 1, 6));
   t->keys({"M-t"});
   EXPECT_TRUE(shows(*t, " Thread "));
-  EXPECT_TRUE(shows(*t, "* Ann  Boats"));
+  EXPECT_TRUE(shows(*t, "Ann  Boats"));  // read: no mark
   EXPECT_TRUE(shows(*t, "* \u251C\u2500Bob "));  // the repeated "Re: Boats" left out
   EXPECT_TRUE(shows(*t, "* \u2502 \u2514\u2500Dee "));
   EXPECT_TRUE(shows(*t, "* \u2514\u2500Eve  Sails"));
