@@ -8,6 +8,11 @@ namespace tumek {
 namespace {
 
 using Entry = MsgidIndex::Entry;
+
+Entry entry(uint32_t uid, std::string msgid, std::string reply = "", uint32_t stored_parent = 0,
+            std::vector<uint32_t> stored_answers = {}) {
+  return Entry{uid, std::move(msgid), std::move(reply), stored_parent, std::move(stored_answers)};
+}
 using V = std::vector<uint32_t>;
 
 MsgidIndex table_of(std::initializer_list<Entry> entries) {
@@ -20,11 +25,11 @@ TEST(MsgidIndex, DerivesLinksFromReplyAndMsgid) {
   // 1 answers 3 (stored later), 2 and 4 both answer 3, 5 answers a message
   // that is not here; blanks around a value do not count.
   const MsgidIndex index = table_of({
-      {.uid = 1, .msgid = "2:1/1 00000002", .reply = "2:1/1 00000001"},
-      {.uid = 2, .msgid = "2:1/1 00000003", .reply = " 2:1/1 00000001 "},
-      {.uid = 3, .msgid = "2:1/1 00000001", .reply = ""},
-      {.uid = 4, .msgid = "2:1/1 00000004", .reply = "2:1/1 00000001"},
-      {.uid = 5, .msgid = "2:1/1 00000005", .reply = "2:1/9 00000099"},
+      entry(1, "2:1/1 00000002", "2:1/1 00000001"),
+      entry(2, "2:1/1 00000003", " 2:1/1 00000001 "),
+      entry(3, "2:1/1 00000001"),
+      entry(4, "2:1/1 00000004", "2:1/1 00000001"),
+      entry(5, "2:1/1 00000005", "2:1/9 00000099"),
   });
   EXPECT_EQ(index.parent(1), 3u);
   EXPECT_EQ(index.parent(2), 3u);
@@ -39,11 +44,11 @@ TEST(MsgidIndex, DerivesLinksFromReplyAndMsgid) {
 TEST(MsgidIndex, CollidingMsgidsGoToTheNearestEarlierMessage) {
   // 2 and 5 carry the same MSGID (a serial used twice).
   const MsgidIndex index = table_of({
-      {.uid = 2, .msgid = "1:1/1 abcd"},
-      {.uid = 4, .msgid = "1:1/1 0001", .reply = "1:1/1 abcd"},
-      {.uid = 5, .msgid = "1:1/1 abcd"},
-      {.uid = 7, .msgid = "1:1/1 0002", .reply = "1:1/1 abcd"},
-      {.uid = 1, .msgid = "1:1/1 0003", .reply = "1:1/1 abcd"},  // before both: the first
+      entry(2, "1:1/1 abcd"),
+      entry(4, "1:1/1 0001", "1:1/1 abcd"),
+      entry(5, "1:1/1 abcd"),
+      entry(7, "1:1/1 0002", "1:1/1 abcd"),
+      entry(1, "1:1/1 0003", "1:1/1 abcd"),  // before both: the first
   });
   EXPECT_EQ(index.parent(4), 2u);
   EXPECT_EQ(index.parent(7), 5u);
@@ -54,16 +59,16 @@ TEST(MsgidIndex, CollidingMsgidsGoToTheNearestEarlierMessage) {
 
 TEST(MsgidIndex, StoredLinksWin) {
   MsgidIndex index = table_of({
-      {.uid = 1, .msgid = "a"},
-      {.uid = 2, .msgid = "b"},
-      {.uid = 3, .msgid = "c", .reply = "a", .stored_parent = 2},
-      {.uid = 4, .msgid = "d", .reply = "", .stored_parent = 0},
+      entry(1, "a"),
+      entry(2, "b"),
+      entry(3, "c", "a", 2),
+      entry(4, "d"),
   });
   EXPECT_EQ(index.parent(3), 2u);
   EXPECT_EQ(index.answers(1), V{});
   EXPECT_EQ(index.answers(2), (V{3}));
   // A stored answer counts even when its own header names no parent.
-  index.put({.uid = 1, .msgid = "a", .stored_answers = {4}});
+  index.put(entry(1, "a", "", 0, {4}));
   EXPECT_EQ(index.answers(1), (V{4}));
   // A stored link to a message no longer here gives way to the derived one.
   index.erase(2);

@@ -7,6 +7,11 @@ namespace {
 
 using Entry = MsgidIndex::Entry;
 
+Entry entry(uint32_t uid, std::string msgid, std::string reply = "", uint32_t stored_parent = 0,
+            std::vector<uint32_t> stored_answers = {}) {
+  return Entry{uid, std::move(msgid), std::move(reply), stored_parent, std::move(stored_answers)};
+}
+
 MsgidIndex table_of(std::initializer_list<Entry> entries) {
   MsgidIndex index;
   for (const Entry& e : entries) index.put(e);
@@ -24,13 +29,13 @@ using Rows = std::vector<std::string>;
 
 TEST(ThreadTree, AnswersBelowTheirParentsWithBranches) {
   const MsgidIndex index = table_of({
-      {.uid = 1, .msgid = "a"},
-      {.uid = 2, .msgid = "b", .reply = "a"},
-      {.uid = 3, .msgid = "c", .reply = "b"},
-      {.uid = 4, .msgid = "d", .reply = "a"},
-      {.uid = 5, .msgid = "e", .reply = "b"},
-      {.uid = 6, .msgid = "f", .reply = "d"},
-      {.uid = 7, .msgid = "g"},  // another thread
+      entry(1, "a"),
+      entry(2, "b", "a"),
+      entry(3, "c", "b"),
+      entry(4, "d", "a"),
+      entry(5, "e", "b"),
+      entry(6, "f", "d"),
+      entry(7, "g"),  // another thread
   });
   const Rows want = {"1", "├─2", "│ ├─3", "│ └─5", "└─4", "  └─6"};
   for (uint32_t from : {1u, 3u, 6u}) EXPECT_EQ(drawn(BuildThread(index, from)), want) << from;
@@ -40,10 +45,10 @@ TEST(ThreadTree, AnswersBelowTheirParentsWithBranches) {
 
 TEST(ThreadTree, MissingParentKeepsTheShape) {
   const MsgidIndex index = table_of({
-      {.uid = 2, .msgid = "b", .reply = "gone"},
-      {.uid = 3, .msgid = "c", .reply = "b"},
-      {.uid = 4, .msgid = "d", .reply = "gone"},
-      {.uid = 5, .msgid = "e", .reply = "elsewhere"},
+      entry(2, "b", "gone"),
+      entry(3, "c", "b"),
+      entry(4, "d", "gone"),
+      entry(5, "e", "elsewhere"),
   });
   EXPECT_EQ(drawn(BuildThread(index, 3)), (Rows{"?", "├─2", "│ └─3", "└─4"}));
   EXPECT_EQ(drawn(BuildThread(index, 5)), (Rows{"?", "└─5"}));
@@ -52,10 +57,10 @@ TEST(ThreadTree, MissingParentKeepsTheShape) {
 TEST(ThreadTree, LoopsShowEachMessageOnce) {
   // 1 and 2 answer each other (colliding MSGIDs or bad stored links).
   const MsgidIndex index = table_of({
-      {.uid = 1, .msgid = "a", .reply = "b"},
-      {.uid = 2, .msgid = "b", .reply = "a"},
-      {.uid = 3, .msgid = "c", .reply = "a"},
-      {.uid = 4, .msgid = "x", .stored_parent = 4},  // its own parent
+      entry(1, "a", "b"),
+      entry(2, "b", "a"),
+      entry(3, "c", "a"),
+      entry(4, "x", "", 4),  // its own parent
   });
   const std::vector<ThreadRow> rows = BuildThread(index, 1);
   EXPECT_EQ(rows.size(), 3u);
@@ -64,13 +69,13 @@ TEST(ThreadTree, LoopsShowEachMessageOnce) {
 
 TEST(ThreadTree, StoredLinksWinAndDeepChainsStopIndenting) {
   MsgidIndex index = table_of({
-      {.uid = 1, .msgid = "a"},
-      {.uid = 2, .msgid = "b"},
-      {.uid = 3, .msgid = "c", .reply = "a", .stored_parent = 2},
+      entry(1, "a"),
+      entry(2, "b"),
+      entry(3, "c", "a", 2),
   });
   EXPECT_EQ(drawn(BuildThread(index, 3)), (Rows{"2", "└─3"}));
   MsgidIndex chain;
-  for (uint32_t u = 1; u <= 200; ++u) chain.put({.uid = u, .msgid = std::to_string(u), .reply = std::to_string(u - 1)});
+  for (uint32_t u = 1; u <= 200; ++u) chain.put(entry(u, std::to_string(u), std::to_string(u - 1)));
   const std::vector<ThreadRow> rows = BuildThread(chain, 100);
   ASSERT_EQ(rows.size(), 201u);  // under the missing "0"
   EXPECT_EQ(rows.back().depth, 200);
