@@ -96,7 +96,7 @@ uint32_t MsgidIndex::parent(uint32_t uid) const {
 bool MsgidIndex::parent_missing(uint32_t uid) const {
   const Entry* e = find(uid);
   if (e == nullptr || parent(uid) != 0) return false;
-  return e->stored_parent != 0 || !e->reply.empty();
+  return (e->stored_parent != 0 && e->stored_parent != uid) || !e->reply.empty();
 }
 
 std::vector<uint32_t> MsgidIndex::answering_missing(uint32_t uid) const {

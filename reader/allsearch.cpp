@@ -147,7 +147,7 @@ int list_rows() { return std::max(maxy - 4, 1); }
 std::string area_name(int index) {
   if (index < 0 || static_cast<size_t>(index) >= arealist.size()) return {};
   const MsgArea& a = arealist[static_cast<size_t>(index)];
-  return a.tag.empty() ? a.description : a.tag;
+  return a.description.empty() ? a.tag : a.description;
 }
 
 void draw_hit(int i) {

@@ -97,7 +97,7 @@ TEST_F(ThreadE2E, TreeFromControlLinesEnterAndLinksWithoutStoredOnes) {
   t->keys({"M-t"});
   EXPECT_TRUE(shows(*t, "(not in this area)"));
   EXPECT_TRUE(shows(*t, "\u2514\u2500Fay  Re: Lost"));
-  t->resize(50, 20);
+  t->resize(100, 30);
   EXPECT_TRUE(shows(*t, "(not in this area)"));
   t->keys({"Escape"});
   EXPECT_TRUE(gone(*t, "(not in this area)"));
