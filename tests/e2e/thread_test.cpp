@@ -136,6 +136,19 @@ TEST_F(ThreadE2E, AllAreaSearchWithARegularExpression) {
   t->keys({"Escape"});
   t->keys({"Escape"});
   EXPECT_TRUE(shows(*t, ">>Pick New Area:"));
+  // From the area picker: the hit opens in its area, Escape there comes
+  // back to the list, and Escape in the list to the picker.
+  t->keys({"M-i"});
+  EXPECT_TRUE(shows(*t, "Show the last hits again?"));
+  t->keys({"Enter"});
+  EXPECT_TRUE(shows(*t, "Misc                  1 Gus"));
+  t->keys({"Up", "Enter"});  // the bar stayed on the hit read last
+  EXPECT_TRUE(at(*t, "Misc", 1, 2));
+  EXPECT_TRUE(shows(*t, "A bowline knot holds."));
+  t->keys({"Escape"});
+  EXPECT_TRUE(shows(*t, " 2 found: "));
+  t->keys({"Escape"});
+  EXPECT_TRUE(shows(*t, ">>Pick New Area:"));
   t->keys({"M-x"});
   EXPECT_EQ(t->wait_exit(), 0);
 }
