@@ -131,3 +131,32 @@ TEST_F(AreaMsgidIndexTest, BuiltOnceAndReadAgainForChangedMessages) {
 
 }  // namespace
 }  // namespace tumek
+
+namespace tumek {
+namespace {
+
+// A JAM base a real tosser wrote: the MSGID and REPLY values come with the
+// header, and the links derived from them agree with the stored ones.
+TEST_F(AreaMsgidIndexTest, JamIdsComeWithTheHeader) {
+  const std::string source = std::string(TUMEK_FIXTURES_DIR) + "/hpt-tossed/tossed";
+  if (!std::filesystem::exists(source + "/jam.echo.jhr")) GTEST_SKIP() << "fixture missing";
+  for (const char* ext : {".jhr", ".jdt", ".jdx"}) {
+    std::filesystem::copy_file(source + "/jam.echo" + ext, dir_.file(std::string("jam.echo") + ext));
+    std::filesystem::permissions(dir_.file(std::string("jam.echo") + ext), std::filesystem::perms::owner_all);
+  }
+  MsgArea& a = BaseTest::make_area(BASE_JAM, dir_.path(), AREA_ECHOMAIL);
+  a.path = dir_.file("jam.echo");
+  ASSERT_EQ(open_area(), 16u);
+  MessagePtr h = CurBase().ReadHeader(2, RD_HEADER_ONLY);
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(h->flags & MSG_IDS_IN_HEADER);
+  EXPECT_EQ(h->reply, "2:5020/110 65e1a018");
+  h.reset();
+  EXPECT_EQ(ThreadParent(2), 1u);
+  EXPECT_EQ(ThreadParent(14), 13u);
+  EXPECT_EQ(ThreadAnswers(1), (V{2, 7, 13}));
+  EXPECT_EQ(ThreadAnswers(2), (V{12}));
+}
+
+}  // namespace
+}  // namespace tumek
