@@ -17,7 +17,9 @@
 #include "reader/identity.h"
 #include "reader/msglist.h"
 #include "reader/reader_loop.h"
+#include "reader/allsearch.h"
 #include "reader/search.h"
+#include "reader/thread_view.h"
 #include "reader/seams.h"
 #include "reader/uudecode.h"
 #include "screen/dialogs.h"
@@ -101,6 +103,10 @@ void install_reader_seams() {
   reader_seams.spmail = run_spmail;
   reader_seams.pmail = run_pmail;
   reader_seams.do_list = do_list;
+  reader_seams.thread_view = thread_view;
+  reader_seams.allsearch = run_allsearch;
+  reader_seams.allsearch_picker = run_allsearch_from_picker;
+  reader_seams.allsearch_resume = resume_allsearch_in_picker;
   reader_seams.writetxt = writetxt;
 }
 

@@ -256,6 +256,12 @@ void fill_record(MessageRecord& msg, const JamHeader& h, int mode) {
   msg.from_addr = address(JAM_OADDRESS);
   msg.to_addr = address(JAM_DADDRESS);
   if (mode == RD_LIST) return;
+  if (mode == RD_HEADER_ONLY) {
+    // The header's fields are the control values: no text read is needed.
+    if (const JamField* f = h.find(JAM_MSGID)) msg.msgid = f->data;
+    if (const JamField* f = h.find(JAM_REPLYID)) msg.reply = f->data;
+    msg.flags |= MSG_IDS_IN_HEADER;
+  }
   msg.reply_to = JamUidToMsgn(h.reply_to);
   // The answers: the first reply, then along the answers' next-reply links.
   uint32_t next = h.reply_first;

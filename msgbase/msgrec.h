@@ -42,6 +42,10 @@ enum MsgFlag : uint32_t {
   MSG_SCANNED = 1u << 2,        // shown as "Scn"
   MSG_JUST_RECEIVED = 1u << 3,  // reading it marked it received
   MSG_SOT_EOT = 1u << 4,        // SOT/EOT trailer lines were hidden
+  // Set by a header read (RD_HEADER_ONLY) of a base that keeps the MSGID
+  // and REPLY values in its header: msgid and reply are then filled, and
+  // absent ones are absent, so the text need not be read for them.
+  MSG_IDS_IN_HEADER = 1u << 5,
 };
 
 // TextLine::flags

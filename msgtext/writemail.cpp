@@ -22,6 +22,7 @@
 #include "core/utf8.h"
 #include "msgbase/fileio.h"
 #include "msgtext/ask.h"
+#include "msgtext/msgid_index.h"
 #include "msgtext/reflow.h"
 
 namespace tumek {
@@ -588,6 +589,10 @@ int write_message(MessageRecord& msg, TextForm text_form) {
   header_routing(msg);
 
   const bool written = store(msg, text_form);
+  // The reply-link table reads the message again, and the one it answers,
+  // whose stored links may have changed.
+  if (msg.msgnum != 0) MsgidIndexChanged(msg.msgnum);
+  if (msg.reply_to != 0) MsgidIndexChanged(CurBase().MsgnToUid(msg.reply_to));
   CurArea().area_flags |= AREA_WRITTEN;
   if (!as_stored)
     for (auto* field : {&msg.from_name, &msg.to_name, &msg.subject})

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/area.h"
@@ -12,6 +13,7 @@
 #include "config/settings.h"
 #include "core/utf8.h"
 #include "msgbase/msgrec.h"
+#include "msgtext/msgid_index.h"
 #include "reader/commands.h"
 #include "reader/display.h"
 #include "reader/navigation.h"
@@ -66,6 +68,19 @@ struct OpenedAt {
 };
 OpenedAt opened_at;
 
+// Where open_next_area_at asked the next opening to start.
+struct OpenAt {
+  int area = -1;
+  uint32_t uid = 0;
+};
+OpenAt open_at;
+
+void take_open_at(MsgArea& a) {
+  const OpenAt wanted = std::exchange(open_at, OpenAt{});
+  if (wanted.area != switch_vars.current_area || !a.status) return;
+  if (const uint32_t n = BaseOf(a).UidToMsgn(wanted.uid)) a.curr_msg = n;
+}
+
 OpenedAt positions_of(const MsgArea& a) {
   const MsgBaseOps& base = BaseOf(a);
   return OpenedAt{switch_vars.current_area, base.MsgnToUid(a.curr_msg), base.MsgnToUid(a.lastread_msg)};
@@ -97,6 +112,7 @@ void close_current_area() {
   }
   const bool unchanged = opened_at.area == now.area && opened_at.curr == now.curr && opened_at.last == now.last;
   opened_at = OpenedAt{};
+  ForgetMsgidIndex();
   const int saved = unchanged ? kLastReadSaved : BaseOf(a).AreaSetLast(a);
   BaseOf(a).AreaClose();
   report_lastread(saved, a);
@@ -115,7 +131,11 @@ bool rescan_area() {
   a.count_at_open = at_open;
   bool changed = a.msg_count != count;
   for (uint32_t n = 1; !changed && n <= count; ++n) changed = base.MsgnToUid(n) != before[n - 1];
-  if (changed) message = KillMsg(std::move(message));
+  if (changed) {
+    // A tosser may have given the numbers to other messages.
+    message = KillMsg(std::move(message));
+    ForgetMsgidIndex();
+  }
   if (!a.status || a.msg_count == 0) {
     a.curr_msg = a.lastread_msg = 0;
     return changed;
@@ -137,6 +157,7 @@ void set_area(int index) {
     a.msg_count = BaseOf(a).AreaOpen(a);
     if (a.status) {
       opened_at = positions_of(a);
+      take_open_at(a);
       break;
     }
     const int choice = ask_open_error();
@@ -253,9 +274,11 @@ void gotomsg(uint32_t number) {
 
 void gotomsg0() { gotomsg(0); }
 
+void open_next_area_at(int index, uint32_t uid) { open_at = OpenAt{index, uid}; }
+
 void link_to() {
   if (!have_area() || !message) return;
-  const std::vector<uint32_t> links = reply_links(*message);
+  const std::vector<uint32_t> links = answers_of(*message, CurArea().curr_msg);
   if (links.empty()) return;
   if (links.size() == 1) {
     jump_along_link(links[0]);

@@ -44,6 +44,9 @@ void close_current_area();
 bool rescan_area();
 void pm_next_area();
 void gotomsg(uint32_t number);
+// The next set_area of area `index` puts the reader on stored message `uid`
+// instead of where the last-read file says.
+void open_next_area_at(int index, uint32_t uid);
 // Yes without asking when the Confirm switch is off.
 bool confirm(std::string_view question);
 

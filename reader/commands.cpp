@@ -7,7 +7,7 @@ namespace tumek {
 
 ReaderSeams reader_seams;
 
-const std::array<ReaderCommand, 42> maincmds = {{
+const std::array<ReaderCommand, 44> maincmds = {{
     {"next_area", next_area},  {"previous", left},        {"last", go_last},
     {"link_to", link_to},      {"link_from", link_from},  {"view", view},
     {"home", go_root},         {"back", go_back},         {"shell", go_dos},
@@ -22,6 +22,7 @@ const std::array<ReaderCommand, 42> maincmds = {{
     {"chnodel", chngnodel},    {"name", chngname},        {"repext", replyextra},
     {"editdr", edithdr},       {"pmail", pmail},          {"cur-pmail", spmail},
     {"hdrsearch", hdrsearch},  {"down", Go_Dwn},          {"up", Go_Up},
+    {"thread", thread},        {"allsearch", allsearch},
 }};
 
 namespace {
@@ -48,6 +49,7 @@ constexpr KeyBinding kDefaultExtended[] = {
     {rkey::AltV, view},        {rkey::AltB, hex_dump},    {rkey::AltN, reply_oarea},
     {rkey::AltM, move},        {rkey::Home, go_root},     {rkey::Left, left},
     {rkey::Right, right},      {rkey::End, go_last},      {rkey::CtrlLeft, link_from},
+    {rkey::AltT, thread},      {rkey::AltI, allsearch},
     {rkey::CtrlRight, link_to},  {rkey::F1, do_help},  // a macro on F1 comes first
 };
 

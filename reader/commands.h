@@ -15,8 +15,8 @@ struct ReaderCommand {
   ReaderHandler handler;
 };
 
-// The 42 named commands in table order.
-extern const std::array<ReaderCommand, 42> maincmds;
+// The 44 named commands in table order.
+extern const std::array<ReaderCommand, 44> maincmds;
 // 256 slots each; an empty slot means the key does nothing.
 extern std::array<ReaderHandler, 256> mainckeys;
 extern std::array<ReaderHandler, 256> mainakeys;
@@ -35,8 +35,8 @@ constexpr int Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
 constexpr int PgUp = 0x4900, PgDn = 0x5100, Home = 0x4700, End = 0x4F00;
 constexpr int CtrlLeft = 0x7300, CtrlRight = 0x7400;
 constexpr int F1 = 0x3B00;
-constexpr int AltQ = 0x1000, AltW = 0x1100, AltE = 0x1200, AltR = 0x1300, AltY = 0x1500,
-              AltU = 0x1600, AltO = 0x1800, AltP = 0x1900, AltA = 0x1E00, AltS = 0x1F00,
+constexpr int AltQ = 0x1000, AltW = 0x1100, AltE = 0x1200, AltR = 0x1300, AltT = 0x1400, AltY = 0x1500,
+              AltU = 0x1600, AltI = 0x1700, AltO = 0x1800, AltP = 0x1900, AltA = 0x1E00, AltS = 0x1F00,
               AltD = 0x2000, AltF = 0x2100, AltG = 0x2200, AltH = 0x2300, AltL = 0x2600,
               AltZ = 0x2C00, AltX = 0x2D00, AltC = 0x2E00, AltV = 0x2F00, AltB = 0x3000,
               AltN = 0x3100, AltM = 0x3200;
@@ -77,9 +77,11 @@ void rotate();
 void edithdr();
 void list();
 void dolist();
+void thread();
 // Forwarders to other work (see seams.h).
 void search();
 void hdrsearch();
+void allsearch();
 void pmail();
 void spmail();
 void delete_msg();  // command "delete"

@@ -7,6 +7,7 @@
 #include "config/area.h"
 #include "config/settings.h"
 #include "msgbase/msgrec.h"
+#include "msgtext/msgid_index.h"
 
 namespace tumek {
 namespace {
@@ -68,12 +69,17 @@ bool delete_message(uint32_t n) {
   // names another message. A delete that fails puts them back.
   const std::vector<LinkEdit> edits = links_to(*doomed, n);
   doomed.reset();
+  std::vector<uint32_t> linked;
+  for (const LinkEdit& e : edits) linked.push_back(base.MsgnToUid(e.msgn));
   set_links(edits, 0);
   if (!base.Delete(msgnum)) {
     set_links(edits, n);
     base.MsgClose();
     return false;
   }
+  // The reply-link table reads the linked messages again.
+  MsgidIndexChanged(msgnum);
+  for (uint32_t uid : linked) MsgidIndexChanged(uid);
   MsgArea& area = CurArea();
   const uint32_t lastread = area.lastread_msg;
   base.AreaClose();

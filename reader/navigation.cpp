@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "core/utf8.h"
 #include "msgbase/msgrec.h"
+#include "msgtext/msgid_index.h"
 #include "reader/commands.h"
 
 namespace tumek {
@@ -86,15 +87,26 @@ void jump_along_link(uint32_t n) {
   a.lastread_msg = std::max(a.lastread_msg, n);
 }
 
+uint32_t answered_message(const MessageRecord& msg, uint32_t msgn) {
+  return msg.reply_to != 0 ? msg.reply_to : ThreadParent(msgn);
+}
+
+std::vector<uint32_t> answers_of(const MessageRecord& msg, uint32_t msgn) {
+  std::vector<uint32_t> links = reply_links(msg);
+  return links.empty() ? ThreadAnswers(msgn) : links;
+}
+
 void link_from() {
-  if (!have_area() || !message || message->reply_to == 0) return;
-  CurArea().curr_msg = message->reply_to;
+  if (!have_area() || !message) return;
+  if (const uint32_t to = answered_message(*message, CurArea().curr_msg)) CurArea().curr_msg = to;
 }
 
 void go_next() {
-  if (!have_area() || !message || message->replies[0] == 0) return;
+  if (!have_area() || !message) return;
+  const std::vector<uint32_t> answers = answers_of(*message, CurArea().curr_msg);
+  if (answers.empty()) return;
   back = CurArea().curr_msg;
-  jump_along_link(message->replies[0]);
+  jump_along_link(answers[0]);
 }
 
 void go_root() {

@@ -29,6 +29,11 @@ void highest();
 void jump_along_link(uint32_t n);
 // The non-zero reply links of a message, in slot order.
 std::vector<uint32_t> reply_links(const MessageRecord& msg);
+// The message `msg` (at position msgn) answers, and its answers: the
+// base's stored links where it keeps any, else those derived from the
+// MSGID and REPLY control lines. Positions; 0 / empty for none.
+uint32_t answered_message(const MessageRecord& msg, uint32_t msgn);
+std::vector<uint32_t> answers_of(const MessageRecord& msg, uint32_t msgn);
 // The message number at the start of a link pick-list text ("%5ld : ...").
 uint32_t link_choice_number(const std::string& text);
 // The text shown for one link in the pick list.

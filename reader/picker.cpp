@@ -261,6 +261,12 @@ int area_box(std::vector<std::string>& list, int top, int bottom, int width, int
     }
     if (key == rkey::Enter) return page.sel;
     if (key == rkey::AltX) return -1;
+    if (key == rkey::AltI && reader_seams.allsearch_picker) {
+      const int hit_area = reader_seams.allsearch_picker();
+      if (hit_area >= 0) return hit_area;
+      page.draw();
+      continue;
+    }
     if (key == rkey::F1 || key == rkey::AltH) {
       picker_help();
       continue;
@@ -302,6 +308,10 @@ int AreaBox(std::vector<std::string>& list, int top, int bottom, int width, int 
 
 int mainArea() {
   tumekerr = 0;
+  // Back from a hit of the all-area list: the list comes first.
+  if (reader_seams.allsearch_resume) {
+    if (const int hit_area = reader_seams.allsearch_resume(); hit_area >= 0) return hit_area;
+  }
   WindowRec* previous = Wtop();
   WindowRec* wnd = open_picker_window();
   if (wnd == nullptr) {

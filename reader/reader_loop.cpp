@@ -87,6 +87,22 @@ void dolist() {
 
 void list() { dolist(); }
 
+void thread() {
+  call(reader_seams.thread_view);
+  ClearScreen();
+  DrawHeader();
+  ShowNewArea();
+  redraw = true;
+}
+
+void allsearch() {
+  call(reader_seams.allsearch);
+  ClearScreen();
+  DrawHeader();
+  ShowNewArea();
+  redraw = true;
+}
+
 // The header form on the message being read, and its header written again:
 // the names and subject the form left as they were keep their stored bytes.
 void edithdr() {

@@ -25,8 +25,16 @@ struct ReaderSeams {
   void (*hdrsearch)() = nullptr;
   void (*pmail)() = nullptr;
   void (*spmail)() = nullptr;
+  // The search over every area, and its list of hits.
+  void (*allsearch)() = nullptr;
+  // The same in the area picker, and its list shown again when the user
+  // comes back to the picker from a hit: the area of a chosen hit, or -1.
+  int (*allsearch_picker)() = nullptr;
+  int (*allsearch_resume)() = nullptr;
   // The message list.
   void (*do_list)() = nullptr;
+  // The thread view.
+  void (*thread_view)() = nullptr;
   // Utilities and identity changes.
   void (*set_switch)() = nullptr;
   void (*change_curr_addr)() = nullptr;
