@@ -76,24 +76,24 @@ class SpellE2E : public ::testing::Test {
   e2e::TempDir dir;
 };
 
-// "begining" becomes "beginning", one letter longer, and the line no longer
-// fits the margin of 40: its last word goes to the next line as typing
-// would have moved it. Addresses and quotes are not asked about.
+// "begining" becomes "beginning", one letter longer, and the first line no
+// longer fits the margin of 40: its last word goes to the next line as
+// typing would have moved it. Addresses and quotes are not asked about.
 TEST_F(SpellE2E, ChosenSuggestionIsStoredAndTheLineWrapped) {
   auto t = start("Speller en_US\n");
-  write(*t, "From the begining we knew it; write me");
-  t->type(" at 2:250/1 or someone@exmaple.org");
-  t->keys({"Enter", "C-Home"});
+  write(*t, "From the begining we all knew it; write me at 2:250/1 or someone@exmaple.org");
+  EXPECT_TRUE(shows(*t, "\nme at 2:250/1 or someone@exmaple.org"));
   t->keys({"M-l"});
   ASSERT_TRUE(shows(*t, "Add to my dictionary"));
   EXPECT_TRUE(shows(*t, " beginning "));
   t->keys({"Enter"});  // the first suggestion
   ASSERT_TRUE(shows(*t, "No more unknown words."));
+  EXPECT_TRUE(shows(*t, "From the beginning we all knew it;\nwrite me at 2:250/1 or\nsomeone@exmaple.org"));
   t->keys({"Enter"});
   EXPECT_TRUE(gone(*t, "No more unknown words."));
   save_and_quit(*t);
   const std::string text = stored_text();
-  EXPECT_NE(text.find("From the beginning we knew it; write \rme at 2:250/1 or someone@exmaple.org\r"),
+  EXPECT_NE(text.find("From the beginning we all knew it; write me at 2:250/1 or someone@exmaple.org\r"),
             std::string::npos)
       << text;
 }
