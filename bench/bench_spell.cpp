@@ -41,7 +41,10 @@ std::vector<std::string> make_text() {
   size_t w = 0;
   for (int i = 0; i < 2000; ++i) {
     std::string line;
-    while (line.size() < 65) line += std::string(kWords[(w += 7) % kCount]) + (w % 11 == 0 ? ", " : " ");
+    while (line.size() < 65) {
+      w += 7;
+      line += std::string(kWords[w % kCount]) + (w % 11 == 0 ? ", " : " ");
+    }
     line.back() = i % 5 == 4 ? '\n' : ' ';
     lines.push_back(line);
   }
