@@ -29,6 +29,7 @@
 #include "screen/ansi.h"
 #include "screen/events.h"
 #include "screen/keycode.h"
+#include "spell/dictionaries.h"
 
 #ifndef TUMEK_BUILD_DATE
 #define TUMEK_BUILD_DATE __DATE__
@@ -187,6 +188,19 @@ int compile_nodelist_mode(int operands, char** operand) {
   return nodelist_compile(operand[0], operand[1], stdout, stderr);
 }
 
+// Each dictionary the configuration names but the system lacks, once: mail
+// it was named for is not checked.
+void report_missing_dictionaries() {
+  for (const std::string& name : MissingDictionaries())
+    std::printf("\nSpelling dictionary '%s' not found; spelling is off.\n", printable(name).c_str());
+}
+
+std::string speller_shown() {
+  if (!string_vars.speller) return "(by character set)";
+  const std::string name = printable(*string_vars.speller);
+  return FindDictionary(*string_vars.speller) ? name : name + " (not found; spelling off)";
+}
+
 void out_of_memory_shutdown(std::string_view message) { cleanup(message); }
 
 void call(void (*step)()) {
@@ -326,6 +340,7 @@ void show_debuginfo(int macro_count) {
   std::printf("QuickBBS path     : %s\n", shown(s.quickbbs_path).c_str());
   std::printf("Character set     : %s%s\n", s.charset ? s.charset->c_str() : "CP437",
               s.charset ? "" : " (default)");
+  std::printf("Speller           : %s\n", speller_shown().c_str());
   std::printf("\nAreas                     : %d areas found\n", w.area_count);
   static constexpr std::pair<const char*, int32_t SwitchVars::*> kRows[] = {
       {"Generate MSGIDs           : %s\n", &SwitchVars::MSGIDs},
@@ -381,6 +396,7 @@ StartResult opening(std::optional<std::string_view> config_name, std::optional<s
     std::printf("\nError! At least one message area must be defined.\n");
     return {false, 255};
   }
+  report_missing_dictionaries();
   std::printf(" \n");
   // Without a HelpFile line the help installed with the program is used.
   if (!string_vars.help_file) string_vars.help_file = installed_help_file();

@@ -48,6 +48,20 @@ std::optional<std::string> TakeCharsetOption(std::vector<std::string>& tokens, s
   return found;
 }
 
+std::optional<std::string> TakeSpellerOption(std::vector<std::string>& tokens, size_t first) {
+  std::optional<std::string> found;
+  for (size_t i = first; i < tokens.size();) {
+    const std::string& t = tokens[i];
+    if (t.size() < 3 || t[0] != '-' || (t[1] != 'S' && t[1] != 's')) {
+      ++i;
+      continue;
+    }
+    found = t.substr(2);
+    tokens.erase(tokens.begin() + std::ptrdiff_t(i));
+  }
+  return found;
+}
+
 NetAddress primary_address() {
   if (!alias.empty()) return alias[0];
   NetAddress none;
@@ -180,6 +194,7 @@ void SetAreaInfo(MsgArea& area) {
     if (bmg_find(area.description, g.pattern)) {
       area.user_index = g.user_index;
       area.template_index = g.template_index;
+      area.group_speller = g.speller;
       return;
     }
   }
@@ -208,6 +223,7 @@ AreaStatus AddArea(MsgArea& record) {
   rec.tag = std::move(match->tag);
   rec.path = std::move(match->path);
   if (!rec.charset) rec.charset = std::move(match->charset);
+  if (!rec.speller) rec.speller = std::move(match->speller);
   *match = std::move(rec);
   SetAreaInfo(*match);
   return AreaStatus::added;
@@ -228,6 +244,7 @@ AreaStatus parsemail(int32_t base_kind, std::string_view value) {
   MsgArea rec;
   rec.base_kind = base_kind;
   rec.charset = TakeCharsetOption(t, 3);
+  rec.speller = TakeSpellerOption(t, 3);
   if (t.size() > 5) t.resize(5);
   rec.area_flags = kind_flags(t[0]);
   rec.description = t[1];
@@ -267,6 +284,7 @@ void checkareas_stream(std::istream& in) {
     if (t.size() < 2) continue;
     MsgArea rec;
     rec.charset = TakeCharsetOption(t, 2);
+    rec.speller = TakeSpellerOption(t, 2);
     if (t.size() > 4) t.resize(4);
     rec.base_kind = BASE_FIDO;
     rec.area_flags = AREA_ECHOMAIL;

@@ -43,6 +43,8 @@ struct MsgArea {
   std::optional<std::string> path;
   uint32_t area_flags = 0;          // AreaFlag bits
   std::optional<std::string> charset;  // -C option: the set of its mail that names none
+  std::optional<std::string> speller;  // -S option: its spelling dictionary
+  std::optional<std::string> group_speller;  // the dictionary its group names
   int32_t template_index = 0;
   int32_t user_index = 0;
   int32_t base_kind = BASE_FIDO;
@@ -87,6 +89,9 @@ std::string AreaCharset(const MsgArea& area);
 // Takes a "-C<charset>" option out of the tokens from `first` on; an
 // unknown set is reported and left out.
 std::optional<std::string> TakeCharsetOption(std::vector<std::string>& tokens, size_t first);
+
+// Takes a "-S<dictionary>" option out of the tokens from `first` on.
+std::optional<std::string> TakeSpellerOption(std::vector<std::string>& tokens, size_t first);
 
 // Hudson boards are numbered 1 to 200.
 constexpr int32_t kHudsonBoards = 200;

@@ -246,7 +246,7 @@ CfgStatus do_template(std::string_view value) {
 }
 
 CfgStatus do_group(std::string_view value) {
-  const auto t = parse_tokens(value, 3);
+  const auto t = parse_tokens(value, 4);
   if (t.size() < 3) return ok();
   GroupEntry g;
   g.pattern = to_upper(t[0]);
@@ -254,6 +254,7 @@ CfgStatus do_group(std::string_view value) {
   if (g.user_index < 0 || g.user_index >= kUserSlots || !user_list[static_cast<size_t>(g.user_index)].name)
     g.user_index = 0;
   g.template_index = parse_decimal(t[2]);
+  if (given(t, 3)) g.speller = t[3];
   if (static_cast<uint32_t>(g.template_index) >= static_cast<uint32_t>(switch_vars.template_count))
     g.template_index = 0;
   group.push_back(std::move(g));
@@ -357,7 +358,11 @@ const Verb kVerbs[] = {
     {"EditKey", [](std::string_view v) { return do_key(KeyTable::editor, v); }, true},
     {"Function", do_function, true},
     {"Include", do_include, true},
-    {"Speller", nullptr, false},
+    {"Speller", [](std::string_view v) {
+       const auto t = parse_tokens(v, 1);
+       if (given(t, 0)) string_vars.speller = t[0];
+       return ok();
+     }, true},
     {"VideoSeg", nullptr, false},
     {"MaxX", int_setting<&maxx, false>, true},
     {"MaxY", int_setting<&maxy, false>, true},

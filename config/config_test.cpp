@@ -37,10 +37,10 @@ TEST(Keywords, EveryKeywordInAnyCase) {
 }
 
 TEST_F(ConfigTest, UnknownAndRetiredKeywordsAreReportedLowerCased) {
-  EXPECT_EQ(config("Frobnicate yes\nATTRIBUTION %s wrote\nSpeller x\n"),
+  EXPECT_EQ(config("Frobnicate yes\nATTRIBUTION %s wrote\nVideoSeg x\n"),
             "\nUnknown configuration keyword: 'frobnicate'\n"
             "\nUnknown configuration keyword: 'attribution'\n"
-            "\nUnknown configuration keyword: 'speller'\n");
+            "\nUnknown configuration keyword: 'videoseg'\n");
   EXPECT_EQ(config("Xxxxx anything\nVideo ibm\n; comment\n   \n;Name x\n"), "");
   // Control bytes of a junk keyword never reach the terminal raw.
   EXPECT_EQ(config("\x1b[2J\n"), "\nUnknown configuration keyword: '?[2j'\n");
@@ -208,6 +208,28 @@ TEST_F(ConfigTest, GroupIndexesAreChecked) {
   EXPECT_EQ(group[2].template_index, 0);  // not below template_count
   EXPECT_EQ(string_vars.template_file, "a.tpl");
   EXPECT_EQ(switch_vars.template_count, 2);
+}
+
+// The dictionary: the area's own (-S), else its group's, else the Speller
+// line's; an area's option may stand anywhere after its path.
+TEST_F(ConfigTest, SpellerOfAreasGroupsAndTheWhole) {
+  EXPECT_EQ(config("Name Me\nAddress 2:5020/1\nSpeller en_US ; comment\n"
+                   "Group russ 0 0 ru_RU\nGroup plain 0 0\n"
+                   "Fido l \"Local one\" loc -Sde_DE\n"
+                   "Fido l \"Russ talk\" russ\n"
+                   "Fido l \"Russ own\" russown -s\n"
+                   "Fido l Plain plain\n"),
+            "");
+  EXPECT_EQ(string_vars.speller, "en_US");
+  ASSERT_EQ(arealist.size(), 4u);
+  EXPECT_EQ(arealist[0].speller, "de_DE");
+  EXPECT_EQ(arealist[0].path, "loc");
+  EXPECT_EQ(arealist[1].speller, std::nullopt);
+  EXPECT_EQ(arealist[1].group_speller, "ru_RU");
+  // "-s" alone names nothing.
+  EXPECT_EQ(arealist[2].speller, std::nullopt);
+  EXPECT_EQ(arealist[2].group_speller, "ru_RU");
+  EXPECT_EQ(arealist[3].group_speller, std::nullopt);
 }
 
 TEST_F(ConfigTest, ColoursAndSwitches) {

@@ -91,6 +91,7 @@ struct StringVars {
   OptText echomail_jam;
   OptText netmail_jam;
   OptText charset;  // Charset: the set of mail that names none (CP437 if absent)
+  OptText speller;  // Speller: the spelling dictionary; absent: chosen by the set
 };
 
 struct UserEntry {
@@ -119,6 +120,7 @@ struct GroupEntry {
   std::string pattern;  // upper-cased
   int32_t user_index = 0;
   int32_t template_index = 0;
+  OptText speller;  // the dictionary of the group's areas, when named
 };
 
 constexpr int kUserSlots = 11;

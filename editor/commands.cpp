@@ -18,6 +18,7 @@
 #include "editor/edstate.h"
 #include "editor/editor.h"
 #include "editor/shell.h"
+#include "editor/spell_check.h"
 #include "help/help.h"
 #include "msgtext/reflow.h"
 #include "msgtext/textfile.h"
@@ -630,7 +631,7 @@ std::array<EditHandler, 256> default_akeys() {
       {0x10, toggle_quote}, {0x11, outtext},    {0x12, editheader}, {0x13, rotate},
       {0x14, setup},        {0x16, unblock},    {0x17, imptxt},     {0x18, shellos},
       {0x19, paste},        {0x1E, anchor},     {0x1F, quit},       {0x20, delete_line},
-      {0x23, do_help},      {0x25, killeol},    {0x2E, cut},        {0x30, bytecount},
+      {0x23, do_help},      {0x25, killeol},    {0x26, spell_check},    {0x2E, cut},        {0x30, bytecount},
       {0x47, go_bol},       {0x48, go_up},      {0x49, go_pgup},    {0x4B, go_left},
       {0x4D, go_right},     {0x4F, go_eol},     {0x50, go_down},    {0x51, go_pgdown},
       {0x52, toggle_ins},   {0x53, delete_character}, {0x73, go_word_left}, {0x74, go_word_right},
@@ -643,7 +644,7 @@ std::array<EditHandler, 256> default_akeys() {
 
 }  // namespace
 
-const std::array<EditCommand, 38> editcmds = {{
+const std::array<EditCommand, 39> editcmds = {{
     {"backspace", backspace},   {"deleol", killeol},         {"left", go_left},
     {"right", go_right},        {"wordright", go_word_right}, {"wordleft", go_word_left},
     {"newline", newline},       {"up", go_up},               {"down", go_down},
@@ -656,7 +657,7 @@ const std::array<EditCommand, 38> editcmds = {{
     {"bottom", go_bos},         {"first", go_tom},           {"last", go_bom},
     {"del", delete_character},  {"killword", delword},       {"toggleq", toggle_quote},
     {"bytecount", bytecount},   {"oscmd", doscmd},           {"unblock", unblock},
-    {"edithdr", editheader},    {"setup", setup},
+    {"edithdr", editheader},    {"setup", setup},            {"spell", spell_check},
 }};
 
 std::array<EditHandler, 256> editckeys = default_ckeys();

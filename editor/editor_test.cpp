@@ -363,7 +363,8 @@ TEST_F(Editor, RebindingByName) {
   EXPECT_EQ(lines(), std::vector<std::string>{"abc\n"});
   EXPECT_EQ(e_getlabels(0), "backspace");
   EXPECT_EQ(e_getlabels(37), "setup");
-  EXPECT_EQ(e_getlabels(38), std::nullopt);
+  EXPECT_EQ(e_getlabels(38), "spell");
+  EXPECT_EQ(e_getlabels(39), std::nullopt);
 }
 
 TEST_F(Editor, EditKeyLinesReadBeforeStartUpAreBoundWhenTheEditorRegisters) {

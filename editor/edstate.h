@@ -119,7 +119,7 @@ struct EditCommand {
   std::string_view name;
   EditHandler handler;
 };
-extern const std::array<EditCommand, 38> editcmds;
+extern const std::array<EditCommand, 39> editcmds;
 extern std::array<EditHandler, 256> editckeys;
 extern std::array<EditHandler, 256> editakeys;
 // Puts the default bindings into both tables (clearing all other slots).

@@ -651,6 +651,10 @@ class Writer {
         {"Backup log",
          {"Full backup on the first of the month, the message bases every night to the second disk.",
           "Last restore test went fine; it took twenty minutes."}},
+        {"Try the spelling check",
+         {"This note has a few mispelled words on purpose, so that the speller has somthing to find.",
+          "Press Alt-C to change it, then Alt-L in the editor: each unknown word is shown with sugestions, "
+          "Skip, Skip all and Add to my dictionary. Esc stops the check."}},
         {"Books to read", {"The one about the sailors that Sarah mentioned.", "Something about the history of the net."}},
         {"Shopping list for the computer fair",
          {"Keyboard springs, a null modem cable, two boxes of floppy disks for the old machine, "

@@ -84,6 +84,7 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
             "Quick l \"Hudson Board\" 3\n"
             "Fido m Netmail ./net -CKOI8-R\n"
             "Charset ibm866\n"
+            "Speller xx_XX\n"
             "AreaFile AREAS\n");
   dir.write("my.bbs", "Test Board ! Sysop\n./net NET.ECHO\n./echo FIDO.TEST -P2:250/5 -Cutf8\n");
   const auto r = e2e::run({"env", "-u", "COMSPEC", kBinary, "-cmain.cfg", "-amy.bbs", "-I"}, dir.path());
@@ -94,6 +95,7 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
       "\nUnknown configuration keyword: 'frobnicate'\n"
       "\nUnknown color: 'Pink'\n"
       "\nUnknown switch: 'Loud'\n"
+      "\nSpelling dictionary 'xx_XX' not found; spelling is off.\n"
       " \n"
       "\nTumek/UNX 4.00; Mail Reader   ; Compiled on STAMP\n" +
       kRule +
@@ -114,6 +116,7 @@ TEST(StartupE2E, DebugReportAfterConfigurationIncludesAndAreaFile) {
       "External editor   : vi\n"
       "QuickBBS path     : /bbs/msgbase\n"
       "Character set     : CP866\n"
+      "Speller           : xx_XX (not found; spelling off)\n"
       "\nAreas                     : 3 areas found\n"
       "Generate MSGIDs           : Yes\n"
       "Generate Opus time stamps : No\n"
