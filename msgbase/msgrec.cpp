@@ -181,7 +181,10 @@ std::string AreaLocation(const MsgArea& area) {
 std::optional<std::string> AreaDirectory(const MsgArea& area) {
   switch (area.base_kind) {
     case BASE_HUDSON: return string_vars.quickbbs_path;
-    case BASE_JAM: {
+    case BASE_JAM:
+    case BASE_SQUISH: {
+      // Both name a base by its path without the extension: the folder
+      // holding its files is what must exist.
       if (!area.path) return std::nullopt;
       const size_t slash = area.path->rfind('/');
       if (slash == std::string::npos) return std::string(".");
