@@ -53,6 +53,7 @@ void install_compose_seams() {
   reader_seams.EditHeader = [] { return message ? EditHeader(*message) : 27; };
   editor_seams.EditHeader = EditHeader;
   editor_seams.ShowMsgHeader = [](const MessageRecord& msg) { ShowMsgHeader(&msg); };
+  editor_seams.DrawScreen = [](const MessageRecord& msg) { DrawHeaderRows(&msg); };
   editor_seams.uudecode = [] {
     if (reader_seams.uudecode) reader_seams.uudecode();
   };

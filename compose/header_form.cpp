@@ -161,6 +161,13 @@ std::optional<int> run_field(MessageRecord& msg, int field) {
   }
 }
 
+// After a resize the screen below draws itself (the reader's, or the
+// editor's text), then the header rows show the message being edited; the
+// field being typed in is drawn last by the field itself.
+void relayout_form(void*) {
+  if (EdMsg != nullptr) DrawHeaderRows(EdMsg);
+}
+
 void finish_form(MessageRecord& msg) {
   const std::string gate_name = string_vars.uucp_name.value_or("UUCP");
   if (is_gated(msg.to_addr)) msg.to_name = gate_name;
@@ -281,6 +288,7 @@ int ChangeSubject(std::optional<std::string>& subject) {
 
 int EditHeader(MessageRecord& msg) {
   EdMsg = &msg;
+  RelayoutScope relayout(relayout_form, nullptr, RelayoutScope::kOver);
   ShowMsgHeader(&msg);
   int field = 2;
   int direction = 1;

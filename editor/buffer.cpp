@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "editor/charpos.h"
 #include "editor/edstate.h"
+#include "editor/editor.h"
 #include "msgtext/reflow.h"
 #include "screen/ansi.h"
 #include "screen/win.h"
@@ -42,7 +43,12 @@ bool is_word_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int right_margin() { return switch_vars.right_margin > 0 ? switch_vars.right_margin : 80; }
+// The configured margin as far as the screen is wide now: it follows the
+// window back out when the window widens again.
+int right_margin() {
+  const int margin = switch_vars.right_margin > 0 ? switch_vars.right_margin : 80;
+  return maxx > 0 ? std::min(margin, maxx) : margin;
+}
 
 // ---- drawing ----
 

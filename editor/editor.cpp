@@ -46,12 +46,13 @@ void chop_quote() {
   clearbuffer(cut);
 }
 
-// The text area follows the screen: its last row, the right margin (never
-// past the screen), and the text around the cursor drawn again.
+// The editor's screen follows the terminal: the rows around the text, the
+// text area's last row, and the text around the cursor drawn again (the
+// right margin follows the width by itself).
 void relayout_editor(void*) {
   UnmarkLineBuf();
+  if (editor_seams.DrawScreen && ed.messg) editor_seams.DrawScreen(*ed.messg);
   ed.ed_maxy = maxy - 7;
-  if (switch_vars.right_margin > maxx) switch_vars.right_margin = maxx;
   ed.y = std::clamp(ed.y, ed.ed_miny, ed.ed_maxy);
   RedrawText();
   SetLineBuf();

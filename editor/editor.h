@@ -16,6 +16,10 @@ namespace tumek {
 // on, quoted text after the user's last own line is cut.
 int editmsg(MessageRecord& msg, int chop);
 
+// The Right setting as the margin text is wrapped at, never past the
+// screen's width.
+int right_margin();
+
 // Work the editor calls but does not own. Each slot stays empty (its key
 // does nothing) until the owner registers a function at start-up.
 struct EditorSeams {
@@ -27,6 +31,9 @@ struct EditorSeams {
   // Draws the message header above the text (after the header form or a
   // change of switches).
   void (*ShowMsgHeader)(const MessageRecord& msg) = nullptr;
+  // Draws everything around the text area anew for `msg`: the rows above
+  // it and the status line (after a resize).
+  void (*DrawScreen)(const MessageRecord& msg) = nullptr;
 };
 
 extern EditorSeams editor_seams;

@@ -101,9 +101,6 @@ void delete_character();
 void backspace();
 void newline();
 
-// The Right setting as the reflow margin.
-int right_margin();
-
 // Fatal internal error: saves the text being written to a recovery file,
 // puts the terminal back, says where the text is, ends the program.
 [[noreturn]] void ed_error(const char* function, const char* format, ...)

@@ -110,6 +110,10 @@ void HelpWindow::key(int code) {
     DisplayPage(pages_[++page_], kPageRows);
 }
 
+void HelpWindow::redraw() {
+  if (popup_ && page_ < pages_.size()) DisplayPage(pages_[page_], kPageRows);
+}
+
 void HelpWindow::close() {
   if (!popup_) return;
   WClose(popup_);
@@ -120,6 +124,7 @@ void HelpWindow::close() {
 void DoHelp(int topic) {
   HelpWindow window;
   if (!window.open(topic)) return;
+  RelayoutScope relayout([](void* help) { static_cast<HelpWindow*>(help)->redraw(); }, &window);
   // Keys come straight from the terminal: no macros inside help.
   for (int key; (key = TTGetChr()) != kKeyEscape;) window.key(key);
   window.close();

@@ -44,6 +44,8 @@ class HelpWindow {
   bool open(int topic);
   // PgUp and PgDn turn pages where there is one; other keys do nothing.
   void key(int code);
+  // Draws the page shown again (after a resize).
+  void redraw();
   // Closes the pop-up and makes the window current that was before.
   void close();
   std::size_t page() const { return page_; }

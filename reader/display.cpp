@@ -127,6 +127,14 @@ void ShowMsgHeader(const MessageRecord* msg) {
   ShowAttrib(*msg);
 }
 
+void DrawHeaderRows(const MessageRecord* msg) {
+  PlaceHotSpots();
+  DrawHeader();
+  ShowNewArea();
+  WClear(8, 1, maxx - 1, 4, attr(MainHeader));
+  ShowMsgHeader(msg);
+}
+
 void ShowNameAddress(const std::optional<std::string>& name, const NetAddress& addr, int row,
                      bool highlight, bool comma_form) {
   NameFieldContext ctx;

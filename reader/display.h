@@ -36,6 +36,11 @@ void ClearMsgScreen();
 // Long walks (scans, searches) look now and then.
 bool EscapeWaiting();
 void ShowMsgHeader(const MessageRecord* msg);
+// The rows around the text drawn anew for `msg` (null: its fields blank):
+// the area's row, the header labels and fields, the divider with the clock
+// and the status line. The screens that stand in the reader's (the editor,
+// the header form) draw them so after a resize.
+void DrawHeaderRows(const MessageRecord* msg);
 void ShowNameAddress(const std::optional<std::string>& name, const NetAddress& addr, int row,
                      bool highlight, bool comma_form);
 void ShowSubject(const std::optional<std::string>& subject);

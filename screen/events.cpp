@@ -231,6 +231,7 @@ int TTGetMsg(EventRec* ev) {
     TTRepaintIfDue();
     FollowTerminalSize();
     WaitForRoom();
+    WRelayoutIfOwed();
     collect_events();
     if (QueueEmpty()) GetTermIO().Wait(-1);
   }

@@ -101,6 +101,19 @@ struct PickList {
     DrawRow(hattr);
   }
 
+  // The page, the selection and the prompt again, after a resize (the
+  // window layer placed the window).
+  void Redraw() {
+    DrawPage();
+    if (n > 0) DrawRow(hattr);
+    if (!EchoesSearch()) return;
+    if (search.empty()) {
+      ShowPrompt();
+    } else {
+      OnParent([&] { WWriteStr(SearchColumn(), 0, cm[MenuNorm], search); });
+    }
+  }
+
   void Jump(int new_s, int new_first, int new_row) {
     DrawRow(nattr);
     s = new_s;
@@ -238,6 +251,7 @@ int SelBox(const std::vector<std::string>& strings, int top, int bottom, int wid
   pl.PlaceInitial(initial);
   pl.DrawPage();
   if (n > 0) pl.DrawRow(hattr);
+  RelayoutScope relayout([](void* list) { static_cast<PickList*>(list)->Redraw(); }, &pl, RelayoutScope::kOver);
   TTClearQue();
   int queued = 0;
   for (;;) {

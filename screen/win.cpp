@@ -26,6 +26,8 @@ enum FramePart { kVertical, kHorizontal, kTopLeft, kTopRight, kBottomLeft, kBott
 
 std::vector<std::unique_ptr<WindowRec>> open_windows;
 bool first_win = true;
+unsigned layout_count = 0;  // layouts done so far
+bool layout_owed = false;   // a screen missed one while another owned it
 
 struct Offsets {
   int dx, dy;
@@ -138,6 +140,7 @@ void WCloseAll() {
   CW = nullptr;
   first_win = true;
   wndid = 20;
+  layout_owed = false;
 }
 
 void WCurr(WindowRec* w) {
@@ -309,6 +312,25 @@ struct LineField {
   }
 };
 
+// The field WGetLine is editing, drawn again after a relayout, in the
+// window it was opened in.
+struct ActiveField {
+  LineField* field = nullptr;
+  WindowRec* window = nullptr;
+};
+ActiveField active_field;
+
+class ActiveFieldScope {
+ public:
+  ActiveFieldScope(LineField* f) : previous_(active_field) { active_field = {f, CW}; }
+  ~ActiveFieldScope() { active_field = previous_; }
+  ActiveFieldScope(const ActiveFieldScope&) = delete;
+  ActiveFieldScope& operator=(const ActiveFieldScope&) = delete;
+
+ private:
+  ActiveField previous_;
+};
+
 enum class Step { kGoOn, kEnd };
 
 // The character a key types, or 0 for none: ASCII keys, character keys,
@@ -410,6 +432,7 @@ int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, in
   // The program keeps the cursor hidden except where the user types.
   int was_shown = TTCurShown();
   TTCurSet(1);
+  ActiveFieldScope active(&f);
   EventRec e;
   for (;;) {
     Wgotoxy(x + f.Column(), y);
@@ -437,9 +460,10 @@ struct Relayout {
   void (*redraw)(void*);
   void* context;
   size_t windows_below;  // windows open when the scope was registered
+  RelayoutScope::Layer layer;
+  unsigned drawn_at;  // the layout it last drew itself for
 };
 std::vector<Relayout> relayouts;
-
 struct Rect {
   int x1, y1, x2, y2;
 };
@@ -616,31 +640,50 @@ void PlaceWindow(WindowRec& w, const Rect& r, const Image& img) {
 }
 
 // The newest scope registered over exactly `windows` windows, or null.
-const Relayout* ScopeOver(size_t windows) {
-  const Relayout* found = nullptr;
-  for (const Relayout& r : relayouts)
+Relayout* ScopeOver(size_t windows) {
+  Relayout* found = nullptr;
+  for (Relayout& r : relayouts)
     if (r.windows_below == windows) found = &r;
   return found;
 }
 
+// Runs the newest scope over `windows` windows; one drawn over the scope
+// before it has that one draw first.
 void RunScope(size_t windows) {
-  const Relayout* r = ScopeOver(windows);
-  if (!r) return;
-  CW = windows > 0 ? open_windows[windows - 1].get() : nullptr;
-  r->redraw(r->context);
+  std::vector<Relayout*> chain;
+  for (size_t i = relayouts.size(); i-- > 0;) {
+    Relayout& r = relayouts[i];
+    if (r.windows_below != windows) continue;
+    chain.push_back(&r);
+    if (r.layer != RelayoutScope::kOver) break;
+  }
+  for (size_t i = chain.size(); i-- > 0;) {
+    CW = windows > 0 ? open_windows[windows - 1].get() : nullptr;
+    chain[i]->drawn_at = layout_count;
+    chain[i]->redraw(chain[i]->context);
+  }
 }
 
-}  // namespace
-
-RelayoutScope::RelayoutScope(void (*redraw)(void*), void* context) {
-  relayouts.push_back({redraw, context, open_windows.size()});
+bool IsOpen(const WindowRec* w) {
+  return std::any_of(open_windows.begin(), open_windows.end(),
+                     [w](const std::unique_ptr<WindowRec>& p) { return p.get() == w; });
 }
 
-RelayoutScope::~RelayoutScope() {
-  if (!relayouts.empty()) relayouts.pop_back();
+// The field being edited, over whatever the screens drew, with the cursor
+// in it.
+void RedrawActiveField() {
+  if (!active_field.field || !IsOpen(active_field.window)) return;
+  CW = active_field.window;
+  LineField& f = *active_field.field;
+  f.Redraw();
+  WPutsn(f.x, f.y, f.length, f.attr, f.text);
+  Wgotoxy(f.x + f.Column(), f.y);
 }
 
-void WRelayout(int cols, int rows) {
+// Places every window for a screen of cols x rows and has the screens draw
+// themselves again. `resized`: the terminal changed size, its copies start
+// blank and everything is sent again; otherwise only what changes is.
+void LayOut(int cols, int rows, bool resized) {
   const int old_cols = term.cols, old_rows = term.rows;
   std::vector<Image> images = WindowImages();
   std::vector<Rect> rects;
@@ -654,16 +697,48 @@ void WRelayout(int cols, int rows) {
     cursor_row += rects[i].y1 - current->y1;
     cursor_col += rects[i].x1 - current->x1;
   }
+  ++layout_count;
+  layout_owed = false;
   maxx = cols;
   maxy = rows;
-  TTResize(cols, rows);
+  if (resized) {
+    TTResize(cols, rows);
+  } else {
+    const int colour = color;
+    TTScolor(0x07);
+    TTClear(0, 0, cols - 1, rows - 1);
+    TTScolor(colour);
+  }
   TTgotoxy(cursor_row, cursor_col);
   for (size_t i = 0; i < open_windows.size(); ++i) {
     RunScope(i);
     PlaceWindow(*open_windows[i], rects[i], images[i]);
   }
   RunScope(open_windows.size());
+  RedrawActiveField();
   CW = current;
+}
+
+}  // namespace
+
+RelayoutScope::RelayoutScope(void (*redraw)(void*), void* context, Layer layer) {
+  relayouts.push_back({redraw, context, open_windows.size(), layer, layout_count});
+}
+
+// The screens that own their windows again draw themselves at the next
+// input wait when they missed a layout meanwhile.
+RelayoutScope::~RelayoutScope() {
+  if (relayouts.empty()) return;
+  relayouts.pop_back();
+  for (size_t windows = 0; windows <= open_windows.size(); ++windows)
+    if (const Relayout* r = ScopeOver(windows); r && r->drawn_at != layout_count) layout_owed = true;
+}
+
+void WRelayout(int cols, int rows) { LayOut(cols, rows, true); }
+
+void WRelayoutIfOwed() {
+  if (layout_owed && !scrnbuf.empty()) LayOut(term.cols, term.rows, false);
+  layout_owed = false;
 }
 
 }  // namespace tumek

@@ -98,10 +98,19 @@ int WGetLine(int x, int y, int length, std::string& text, int attr, int* pos, in
 // RelayoutScope: its function runs right after the windows that were open
 // when it registered are placed, with the last of them current, and draws
 // that screen again from its own state. Of several scopes registered over
-// the same windows only the newest runs (it owns what they show).
+// the same windows only the newest runs (it owns what they show), unless it
+// was registered as drawn over the one before it: then that one draws
+// first. A screen whose scope was passed over because a newer one owned the
+// windows draws itself again at the next input wait after that newer scope
+// ends. A one-line field being edited (WGetLine) is drawn again last, with
+// the cursor in it.
 class RelayoutScope {
  public:
-  explicit RelayoutScope(void (*redraw)(void*), void* context = nullptr);
+  enum Layer {
+    kOwn,   // draws the whole of its windows
+    kOver,  // draws over what the scope before it draws (a form on a screen)
+  };
+  explicit RelayoutScope(void (*redraw)(void*), void* context = nullptr, Layer layer = kOwn);
   ~RelayoutScope();
   RelayoutScope(const RelayoutScope&) = delete;
   RelayoutScope& operator=(const RelayoutScope&) = delete;
@@ -110,6 +119,10 @@ class RelayoutScope {
 // Sets maxx and maxy and the driver to the new size and lays out every
 // window and registered screen again.
 void WRelayout(int cols, int rows);
+// The same at the size the screen has, when a screen missed a layout while
+// a newer one owned the windows (the input wait calls it); only what changes
+// is sent.
+void WRelayoutIfOwed();
 
 // Forgets every window without restoring and starts the numbering and the
 // first-window rule afresh (tests).

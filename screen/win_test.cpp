@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "screen/test_screen.h"
 
 namespace tumek {
@@ -17,6 +19,64 @@ class Windows : public ScreenTest {
     WClose(WndOpen(0, 0, 0, 0, WND_NOFRAME | WND_NOSAVE, 0, 0));
   }
 };
+
+using Drawn = std::vector<std::string>;
+
+void DrawScreen(void* log) {
+  static_cast<Drawn*>(log)->push_back("screen");
+  WWriteStr(0, 0, 0x07, "SCREEN");
+}
+void DrawForm(void* log) {
+  static_cast<Drawn*>(log)->push_back("form");
+  WWriteStr(0, 1, 0x07, "FORM");
+}
+void DrawOther(void* log) { static_cast<Drawn*>(log)->push_back("other"); }
+
+// After a resize the newest screen over the windows draws itself; a form
+// registered over the screen has the screen draw first; the field being
+// typed in comes back last, with what was typed. A screen passed over while
+// a newer one owned the windows draws itself at the next input wait after
+// that one ends, and only then.
+TEST_F(Windows, RelayoutRunsTheScreensThatOwnTheWindows) {
+  WndOpen(0, 0, 79, 23, WND_NOFRAME, 0x07, 0x07);
+  Drawn drawn;
+  RelayoutScope screen(DrawScreen, &drawn);
+  {
+    RelayoutScope form(DrawForm, &drawn, RelayoutScope::kOver);
+    int keys = 0;
+    LineCheck check;
+    check.key = [&] {
+      if (++keys != 2) return;
+      io.cols = 100, io.rows = 30;
+      raise(SIGWINCH);
+    };
+    Type("ab\r");
+    std::string text;
+    int pos = 0;
+    EXPECT_EQ(WGetLine(10, 5, 20, text, 0x07, &pos, 0, 0, 1, nullptr, &check), 13);
+    EXPECT_EQ(term.cols, 100);
+    EXPECT_EQ(drawn, (Drawn{"screen", "form"}));
+    EXPECT_EQ(Row(0, 0, 5), "SCREEN");
+    EXPECT_EQ(Row(1, 0, 3), "FORM");
+    EXPECT_EQ(Row(5, 10, 12), "ab ") << "the field as typed so far";
+  }
+  drawn.clear();
+  {
+    RelayoutScope other(DrawOther, &drawn);
+    WRelayout(90, 26);
+  }
+  EXPECT_EQ(drawn, Drawn{"other"});
+  drawn.clear();
+  Type("x");
+  EventRec ev;
+  TTGetMsg(&ev);
+  EXPECT_EQ(drawn, Drawn{"screen"});
+  EXPECT_EQ(Row(0, 0, 5), "SCREEN");
+  drawn.clear();
+  Type("y");
+  TTGetMsg(&ev);
+  EXPECT_TRUE(drawn.empty());
+}
 
 TEST_F(Windows, PopUpRectangleAndSavedArea) {
   Paint();
