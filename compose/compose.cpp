@@ -12,6 +12,7 @@
 #include "core/strextra.h"
 #include "editor/editor.h"
 #include "msgtext/ask.h"
+#include "msgtext/readmail.h"
 #include "msgtext/template.h"
 #include "reader/area_switch.h"
 #include "reader/display.h"
@@ -239,6 +240,9 @@ void change_msg() {
   do_lookup = 0;
   scan_base = 0;
   if (header_form_done(*msg)) {
+    // The text was fitted to the window for reading; the editor wraps at
+    // the margin, the text it has as well as what is typed.
+    if (!string_vars.editor) refit_text(*msg, right_margin());
     editRet = compose_editor(*msg, 0);
     if (editRet == 1) save(*msg);
   }

@@ -218,15 +218,41 @@ TextLine* append_line(MessageRecord& msg, TextLine* last, std::string&& text) {
   return line;
 }
 
-// Reflows a line too long for the screen; gives the last line of the list.
-TextLine* fit_to_screen(TextLine* line) {
+// Reflows a line wider than `width`.
+void fit_line(TextLine* line, int width) {
   const bool quote = (line->flags & LINE_QUOTE) != 0;
   const bool kludge = (line->flags & LINE_KLUDGE) != 0;
-  if (TextWidth(line->text) > maxx && (quote || (!kludge && line->text != "\n"))) {
-    wrap(line, maxx);
+  if (TextWidth(line->text) > width && (quote || (!kludge && line->text != "\n"))) {
+    wrap(line, width);
   }
+}
+
+// Reflows a line too long for the screen; gives the last line of the list.
+TextLine* fit_to_screen(TextLine* line) {
+  fit_line(line, maxx);
   while (line->next) line = line->next;
   return line;
+}
+
+bool hard_end(const TextLine* line) { return !line->text.empty() && line->text.back() == '\n'; }
+
+// Joins the pieces fit_line cut from one line, from `first` to the line
+// that ends it. A quoted line's pieces after the first start with the
+// quote prefix of the piece before them, which the cut put there.
+void join_pieces(TextLine* first) {
+  const bool quoted = (first->flags & LINE_QUOTE) != 0;
+  std::string prefix = quoted ? first->text.substr(0, FindQuoteEnd(first->text)) : std::string();
+  while (!hard_end(first) && first->next != nullptr) {
+    TextLine* piece = first->next;
+    std::string_view text = piece->text;
+    if (quoted && !prefix.empty() && text.substr(0, prefix.size()) == prefix) text.remove_prefix(prefix.size());
+    first->text += text;
+    if (quoted) prefix = piece->text.substr(0, FindQuoteEnd(piece->text));
+    first->flags = (first->flags & ~LINE_WORD_SPLIT) | (piece->flags & LINE_WORD_SPLIT);
+    first->next = piece->next;
+    if (piece->next) piece->next->prev = first;
+    delete piece;
+  }
 }
 
 // How a message is read: for the screen, or as stored for storing it
@@ -327,6 +353,14 @@ MessagePtr readmsg(uint32_t n) {
   stripSoft = st.sot_seen ? 0 : 1;
   if (set_rcvd) checkrecvd(*msg, n);
   return msg;
+}
+
+void refit_text(MessageRecord& msg, int width) {
+  for (TextLine* line = msg.text; line != nullptr; line = line->next) {
+    join_pieces(line);
+    fit_line(line, width);
+    while (!hard_end(line) && line->next != nullptr) line = line->next;
+  }
 }
 
 MessagePtr readmsg_stored(uint32_t n) {

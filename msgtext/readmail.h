@@ -20,6 +20,11 @@ extern int set_rcvd;
 // read. The caller owns the record.
 MessagePtr readmsg(uint32_t n);
 
+// Fits the text of a message readmsg gave to `width` columns as reading it
+// again at that screen width would: each line the reading cut is joined
+// again and cut anew.
+void refit_text(MessageRecord& msg, int width);
+
 // Message number n as it is stored, for storing it elsewhere
 // (writemsg_stored): names, subject and text are the base's bytes, neither
 // decoded nor fitted to the screen nor with tabs expanded, and the control

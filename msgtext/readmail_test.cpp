@@ -197,6 +197,33 @@ TEST_F(ReadMsg, LongLinesFitTheScreen) {
   }
 }
 
+// A message read at one width and fitted to another in memory has the lines
+// and flags of the message read at that width: plain and quoted paragraphs,
+// a word longer than the screen, a control line, and a last line without a
+// line end.
+TEST_F(ReadMsg, RefitInMemoryIsReadingAtTheNewWidth) {
+  make_area(AREA_ECHOMAIL);
+  switch_vars.ShowNotes = 1;
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + (i % 7 ? " " : "  ");
+  FidoMsg m;
+  m.text = words + " AB> " + words + "" + std::string(190, 'x') + "PATH: " + std::string(120, '1') +
+           "Last " + words;
+  auto lines = [](const MessageRecord& msg) {
+    Lines out;
+    for (const TextLine* l = msg.text; l; l = l->next) out.push_back(std::to_string(l->flags) + "|" + l->text);
+    return out;
+  };
+  for (auto [from, to] : {std::pair{200, 80}, std::pair{80, 200}, std::pair{80, 97}, std::pair{120, 120}}) {
+    maxx = to;
+    const Lines want = lines(*read_one(m));
+    maxx = from;
+    MessagePtr msg = read_one(m);
+    refit_text(*msg, to);
+    EXPECT_EQ(lines(*msg), want) << from << " to " << to;
+  }
+}
+
 TEST_F(ReadMsg, MarksMessagesToTheUserReceived) {
   struct Case {
     uint32_t area; unsigned dest_node; int set_rcvd; bool received;

@@ -322,18 +322,15 @@ void load_current() {
   redraw = true;
 }
 
-// Reads the current message again, fitted to the screen's width now, with
-// the same text on the top row as near as the new lines allow.
+// Fits the message in memory to the screen's width now, with the same text
+// on the top row as near as the new lines allow.
 void reflow_message() {
   reflow_due = false;
-  if (!message || !have_area() || !CurArea().status) return;
+  if (!message) return;
   size_t offset = 0;
   for (const TextLine* line = message->text; line != nullptr && line != top; line = line->next)
     offset += line->text.size();
-  MessagePtr fresh = readmsg(CurArea().curr_msg);
-  if (!fresh) return;
-  message = KillMsg(std::move(message));
-  message = std::move(fresh);
+  refit_text(*message, maxx);
   TextLine* line = message->text;
   size_t passed = 0;
   while (line != nullptr && line->next != nullptr && passed + line->text.size() <= offset) {
