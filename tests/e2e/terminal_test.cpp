@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -197,6 +198,94 @@ TEST_F(TerminalE2E, ResizeInThePickerTheEditorAndADialogLosesNothing) {
       if (e.path().extension() == ".msg") saved = e2e::slurp(e.path().string());
   }
   EXPECT_NE(saved.find("First line typed\rSecond line"), std::string::npos) << saved;
+}
+
+// Waits until the rows around the text are whole: the area's row, the
+// header with `to` and `subject`, the divider with the clock, and the
+// status line on the last row.
+bool header_whole(e2e::Tmux& t, int rows, const std::string& to, const std::string& subject) {
+  static const std::regex clock(R"(^---.*\d\d:\d\d:\d\d .*-$)");
+  // capture-pane leaves out the blanks at the end of a row
+  auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+  const std::string to_row = trimmed(" To   : " + to), subject_row = trimmed(" Subj : " + subject);
+  std::vector<std::string> screen;
+  for (int i = 0; i < 750; ++i) {
+    screen = rows_of(t.screen());
+    if (int(screen.size()) == rows && screen[0].find("Local") != std::string::npos &&
+        screen[1].rfind(" From : Test User", 0) == 0 && screen[2].rfind(to_row, 0) == 0 &&
+        screen[3].rfind(subject_row, 0) == 0 && screen[4].rfind(" Attr : Loc", 0) == 0 &&
+        std::regex_search(screen[5], clock) && screen[size_t(rows - 1)].rfind(" Tumek/UNX v4.00 |", 0) == 0)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ADD_FAILURE() << "the header rows are not whole:\n" << t.screen();
+  return false;
+}
+
+// Writing while the window changes size: the header form and the editor
+// draw their whole screen again, the field being typed in keeps its text,
+// and the reader is whole again once the editor closes.
+TEST_F(TerminalE2E, ResizeWhileWritingRedrawsTheWholeScreen) {
+  dir.write("tumek.cfg",
+            "Name \"Test User\"\n"
+            "Address 2:250/100\n"
+            "Switch ShowTime on\n"
+            "Fido e LinuxNet echo LINUX.ECHO\n"
+            "Fido l Local local\n");
+  struct {
+    int cols, rows, to_cols, to_rows;
+  } cases[] = {{200, 60, 80, 24}, {120, 40, 80, 24}, {120, 40, 120, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " to " + std::to_string(c.to_cols) +
+                 "x" + std::to_string(c.to_rows));
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("local"))) std::filesystem::remove(e.path());
+    auto t = start(c.cols, c.rows);
+    enter(*t, "Lo");
+    t->keys({"M-e"});
+    ASSERT_TRUE(shows(*t, " To   :"));
+    t->type("Bob");
+    t->resize(c.to_cols, c.to_rows);
+    EXPECT_TRUE(header_whole(*t, c.to_rows, "Bob", ""));
+    t->keys({"Enter"});
+    t->type("Sizes");
+    t->resize(c.cols, c.rows);
+    EXPECT_TRUE(header_whole(*t, c.rows, "Bob", "Sizes"));
+    t->keys({"Enter"});
+    ASSERT_TRUE(shows(*t, "Message Attributes"));
+    t->keys({"Enter"});
+    ASSERT_TRUE(shows(*t, "  Y: 0"));
+    t->type("First line typed");
+    t->keys({"Enter"});
+    t->type("Second");
+    ASSERT_TRUE(row_starts(*t, 7, "Second"));
+    t->resize(c.to_cols, c.to_rows);
+    EXPECT_TRUE(header_whole(*t, c.to_rows, "Bob", "Sizes"));
+    EXPECT_TRUE(row_starts(*t, 6, "First line typed"));
+    EXPECT_TRUE(row_starts(*t, 7, "Second"));
+    EXPECT_NE(rows_of(t->screen())[5].find("ins--"), std::string::npos) << t->screen();
+    t->keys({"M-s"});
+    ASSERT_TRUE(shows(*t, " Tumek/UNX v4.00 | 1 of 1 |"));
+    EXPECT_TRUE(header_whole(*t, c.to_rows, "Bob", "Sizes"));
+    EXPECT_TRUE(row_starts(*t, 6, "First line typed"));
+    EXPECT_NE(rows_of(t->screen())[0].find("Scan   List   Setup  Quit"), std::string::npos) << t->screen();
+  }
+}
+
+// After a change (Alt-C) in a wide window the text the message had wraps
+// at the right margin, as the text typed does, not at the window's width.
+TEST_F(TerminalE2E, ChangeWrapsTheOldTextAtTheMargin) {
+  auto t = start(120, 40);
+  enter(*t, "Li");
+  ASSERT_TRUE(row_starts(*t, 7, "wraps it: ENDOFTHEPARAGRAPH."));
+  t->keys({"M-c"});
+  ASSERT_TRUE(shows(*t, " To   :"));
+  t->keys({"Enter", "Enter"});
+  ASSERT_TRUE(shows(*t, "Message Attributes"));
+  t->keys({"Enter"});
+  ASSERT_TRUE(shows(*t, "  Y: 0"));
+  EXPECT_TRUE(row_starts(*t, 6, "This paragraph is one hundred and fifty characters long, so that a wide window"));
+  EXPECT_TRUE(row_starts(*t, 7, "shows it on one row and a narrow one wraps it: ENDOFTHEPARAGRAPH."));
+  t->keys({"Escape"});
 }
 
 // SGR reports as xterm sends them: the wheel scrolls the text, a double
