@@ -1,7 +1,10 @@
 // The built-in editor: one character typed at the start of a 2,000-line
 // message (time per key, and bytes sent to the terminal against the floor
-// of one byte per cell that changed), and opening the editor on a 70 KB
-// message and saving it, against writing that text to a file once.
+// of one byte per cell that changed); Enter putting a line in and Backspace
+// joining it again in the middle of the screen (bytes sent, and whether the
+// screen copy is then what drawing the page afresh gives); and opening the
+// editor on a 70 KB message and saving it, against writing that text to a
+// file once.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -122,6 +125,62 @@ void BM_TypeAtStartOf2000Lines(benchmark::State& state) {
   ed.current = ed.msgtop = nullptr;
 }
 BENCHMARK(BM_TypeAtStartOf2000Lines)->Arg(68)->Arg(79);
+
+// The screen copy of the text area as drawing the page afresh leaves it.
+std::vector<Cell> fresh_page() {
+  const std::vector<Cell> now = scrnbuf;
+  TTScolor(7);
+  TTClear(0, ed.edminy + ed.ed_miny, maxx - 1, ed.edminy + ed.ed_maxy);
+  TextLine* first = ed.current;
+  for (int row = ed.y; row > ed.ed_miny && first->prev; --row) first = first->prev;
+  RedrawPage(first, ed.ed_miny);
+  std::vector<Cell> fresh = scrnbuf;
+  std::copy(now.begin(), now.end(), scrnbuf.begin());
+  return fresh;
+}
+
+// Enter on the fifth text row, at the start of its line (arg 1: a blank
+// line put in) or in the middle of it (arg 30: the line split in two), then
+// Backspace at the start of the line below, which joins the two again.
+void BM_EnterAndBackspaceJoin(benchmark::State& state) {
+  Terminal term;
+  MessageRecord msg;
+  msg.text = make_text(200);
+  start_editor(msg);
+  const int column = int(state.range(0));
+  for (int i = 0; i < 4; ++i) key(0x5000);  // Down to the fifth row
+  TTFlush();
+  size_t enter = 0, join = 0, keys = 0;
+  bool same = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ed.x = column;
+    GotoXY(ed.x, ed.y);
+    TTFlush();
+    term.io.output.clear();
+    state.ResumeTiming();
+    key(0x0D);
+    TTFlush();
+    state.PauseTiming();
+    enter += term.io.output.size();
+    same = same && fresh_page() == scrnbuf;
+    term.io.output.clear();
+    state.ResumeTiming();
+    key(0x08);
+    TTFlush();
+    state.PauseTiming();
+    join += term.io.output.size();
+    same = same && fresh_page() == scrnbuf;
+    ++keys;
+    state.ResumeTiming();
+  }
+  state.counters["enter_bytes"] = double(enter) / double(keys);
+  state.counters["join_bytes"] = double(join) / double(keys);
+  state.counters["same_copy"] = same ? 1 : 0;
+  ed.messg = nullptr;
+  ed.current = ed.msgtop = nullptr;
+}
+BENCHMARK(BM_EnterAndBackspaceJoin)->Arg(1)->Arg(30);
 
 // A 70 KB message: the editor opened on it and left with Alt-S, then its
 // lines written to a file.

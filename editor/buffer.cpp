@@ -127,6 +127,45 @@ void RedrawPage(TextLine* line, int row) {
   for (; row <= ed.ed_maxy; ++row) EdShowLine(kBlank, row);
 }
 
+namespace {
+
+// The first line after the paragraph that `from` is in, and its row, where
+// the cursor's line is on the cursor's row; null when it is past the text
+// or below the text area. Reflow never touches it.
+struct Anchor {
+  const TextLine* line = nullptr;
+  int row = 0;
+};
+
+Anchor after_paragraph(const TextLine* from) {
+  int row = ed.y;
+  const TextLine* line = ed.current;
+  for (; line != nullptr && line != from; line = line->next) ++row;
+  for (; line != nullptr && !(line->text.size() && line->text.back() == '\n'); line = line->next) ++row;
+  if (line == nullptr || line->next == nullptr || row + 1 > ed.ed_maxy) return {};
+  return {line->next, row + 1};
+}
+
+// Redraws the rows from `row` down, `line` on the first, after an edit that
+// may have put a line in or taken one out: when the anchor moved one row,
+// the terminal shifts the rows from there down first (insert or delete
+// line), and the redraw then sends only the rows whose text changed.
+void RedrawShifted(TextLine* line, int row, const Anchor& anchor) {
+  if (anchor.line != nullptr) {
+    int now = row;
+    const TextLine* l = line;
+    for (; l != nullptr && l != anchor.line && now <= ed.ed_maxy; l = l->next) ++now;
+    if (l == anchor.line && now == anchor.row + 1 && anchor.row < ed.ed_maxy) {
+      ScrollDown(anchor.row, ed.ed_maxy);
+    } else if (l == anchor.line && now == anchor.row - 1 && now >= row) {
+      ScrollUp(now, ed.ed_maxy);
+    }
+  }
+  RedrawPage(line, row);
+}
+
+}  // namespace
+
 void RedrawText() {
   TextLine* line = ed.current;
   int row = ed.y;
@@ -316,17 +355,21 @@ void delete_character() {
   ed.current->flags &= ~uint32_t(LINE_TEMPLATE);
   if (ed.line_buf.empty() || ed.line_buf.front() == '\n') {
     if (ed.current->next == nullptr) return;
+    const Anchor below = ed.y < ed.ed_maxy ? Anchor{ed.current->next, ed.y + 1} : Anchor{};
     remove_current_line_keeping_row();
     SetLineBuf();
-    RedrawPage(ed.current, ed.y);
+    RedrawShifted(ed.current, ed.y, below);
     CheckXvalid();
     return;
   }
+  // Taking the line feed away joins the next paragraph to this one.
+  const bool joins = buf_char(ed.x) == '\n' && ed.current->next != nullptr;
+  const Anchor anchor = after_paragraph(joins ? ed.current->next : ed.current);
   erase_char_at_cursor();
   UnmarkLineBuf();
   if (wrap(ed.current, right_margin())) {
     SetLineBuf();
-    RedrawPage(ed.current, ed.y);
+    RedrawShifted(ed.current, ed.y, anchor);
   } else {
     EdPutLine(ed.current, ed.y);
   }
@@ -347,6 +390,7 @@ void backspace() {
 
 void newline() {
   clamp_to_text();
+  const Anchor anchor = after_paragraph(ed.current);
   TextLine* fresh = InsertLine(ed.current);
   if (isquote(ed.line_buf) && ed.line_buf.find('\n') == std::string::npos) ed.line_buf += '\n';
   const size_t off = std::min(edchar::offset(ed.line_buf, ed.x), ed.line_buf.size());
@@ -363,7 +407,7 @@ void newline() {
   wrap(ed.current, right_margin());
   SetLineBuf();
   if (ed.y > ed.ed_miny) {
-    RedrawPage(ed.current->prev, ed.y - 1);
+    RedrawShifted(ed.current->prev, ed.y - 1, anchor);
   } else {
     RedrawPage(ed.current, ed.y);
   }

@@ -159,6 +159,41 @@ TEST_F(Editor, TextIsDrawnBelowTheHeaderWithQuotesInTheirColour) {
   EXPECT_EQ(Attr(6, 1), cm[MainNorm]);
 }
 
+// Enter putting a line in and Backspace or Del taking one out shift the rows
+// below on the terminal (a scroll region) instead of drawing them again; the
+// screen copy then shows the text as drawing it afresh would.
+TEST_F(Editor, PuttingInAndTakingOutLinesShiftsTheRowsBelow) {
+  const std::vector<std::string> text = {"one\n", "two\n", "three four five ", "seventeenseven\n", "\n",
+                                         "eight\n", "nine\n", "ten\n", "eleven\n", "twelve\n",
+                                         "13\n", "14\n", "15\n", "16\n", "17\n", "18\n", "19\n", "20\n"};
+  const std::string down2 = repeat(kDown, 2), down5 = repeat(kDown, 5);
+  struct {
+    const char* what;
+    std::string keys;
+    const char* region;  // the scroll sent
+  } cases[] = {
+      {"Enter at the start of a line", std::string(kDown) + "\r", "\x1b[9;23r\x1b[T"},
+      {"Enter in the middle of a line", std::string(kDown) + kRight + "\r", "\x1b[9;23r\x1b[T"},
+      {"Enter in a paragraph", down2 + repeat(kRight, 6) + "\r", "\x1b[11;23r\x1b[T"},
+      {"Backspace joining two lines", std::string(kDown) + "\x7f", "\x1b[8;23r\x1b[S"},
+      {"Backspace after an empty line", down5 + "\x7f", "\x1b[11;23r\x1b[S"},
+      {"Del at the end of a line", std::string(kEnd) + kDel, "\x1b[8;23r\x1b[S"},
+  };
+  for (const auto& c : cases) {
+    set_text(text);
+    io.output.clear();
+    edit(c.keys);
+    EXPECT_NE(io.output.find(c.region), std::string::npos) << c.what << ": " << io.output;
+    const std::vector<std::string> now = lines();
+    for (int row = 6; row <= 22; ++row) {
+      std::string want = size_t(row - 6) < now.size() ? now[size_t(row - 6)] : "";
+      if (!want.empty() && want.back() == '\n') want.pop_back();
+      want.resize(80, ' ');
+      EXPECT_EQ(Row(row), want) << c.what << ", row " << row;
+    }
+  }
+}
+
 TEST_F(Editor, EscapeAsksAndAbortsWithoutTouchingTheText) {
   switch_vars.Confirm = 1;
   set_text({"keep\n"});
