@@ -140,8 +140,9 @@ struct Anchor {
 Anchor after_paragraph(const TextLine* from) {
   int row = ed.y;
   const TextLine* line = ed.current;
-  for (; line != nullptr && line != from; line = line->next) ++row;
-  for (; line != nullptr && !(line->text.size() && line->text.back() == '\n'); line = line->next) ++row;
+  for (; line != nullptr && line != from && row <= ed.ed_maxy; line = line->next) ++row;
+  for (; line != nullptr && (line->text.empty() || line->text.back() != '\n') && row <= ed.ed_maxy; line = line->next)
+    ++row;
   if (line == nullptr || line->next == nullptr || row + 1 > ed.ed_maxy) return {};
   return {line->next, row + 1};
 }

@@ -207,8 +207,8 @@ TEST_F(ReadMsg, RefitInMemoryIsReadingAtTheNewWidth) {
   std::string words;
   for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + (i % 7 ? " " : "  ");
   FidoMsg m;
-  m.text = words + " AB> " + words + "" + std::string(190, 'x') + "PATH: " + std::string(120, '1') +
-           "Last " + words;
+  m.text = words + "\r AB> " + words + "\r" + std::string(190, 'x') + "\r\x01PATH: " + std::string(120, '1') +
+           "\r\rLast " + words;
   auto lines = [](const MessageRecord& msg) {
     Lines out;
     for (const TextLine* l = msg.text; l; l = l->next) out.push_back(std::to_string(l->flags) + "|" + l->text);
