@@ -229,9 +229,11 @@ int TTLeavingSignal() { return leaving_signal; }
 int TTGetMsg(EventRec* ev) {
   while (QueueEmpty()) {
     TTRepaintIfDue();
+    // Before the size is looked at: a resize noted while an owed layout
+    // draws is then followed at once, not after the next key.
+    WRelayoutIfOwed();
     FollowTerminalSize();
     WaitForRoom();
-    WRelayoutIfOwed();
     collect_events();
     if (QueueEmpty()) GetTermIO().Wait(-1);
   }
