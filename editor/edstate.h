@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/editor.h"
 #include "msgbase/msgrec.h"
 
 namespace tumek {
