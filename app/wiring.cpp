@@ -53,9 +53,7 @@ void install_compose_seams() {
   reader_seams.EditHeader = [] { return message ? EditHeader(*message) : 27; };
   editor_seams.EditHeader = EditHeader;
   editor_seams.ShowMsgHeader = [](const MessageRecord& msg) { ShowMsgHeader(&msg); };
-  editor_seams.uudecode = [] {
-    if (reader_seams.uudecode) reader_seams.uudecode();
-  };
+  editor_seams.uudecode = uudecode_text;
 }
 
 // The user lists and the nodelist behind the header form's names and the
