@@ -478,6 +478,7 @@ TEST_F(EditorFiles, ImportDecodesTheFileForTheMessage) {
       {"binary", std::string("\x1B[1mA\x00\x07\xE9\n", 9), "[1mA\u00E9\n"},
   };
   msg.charset = "LATIN-1";
+  switch_vars.ImportFN = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path in = dir_ / "in.txt";

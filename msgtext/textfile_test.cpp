@@ -51,7 +51,7 @@ TEST(TextToLines, SplitsCleansAndReflows) {
       {"long lines come in pieces", long_line + "\n", 0,
        {std::string(kImportPiece, 'a'), std::string(10, 'a') + "\n"}},
       {"a piece ends between characters", std::string(kImportPiece - 1, 'a') + "\u00E9\n", 0,
-       {std::string(kImportPiece - 1, 'a') + "\u00E9\n"}},
+       {std::string(kImportPiece - 1, 'a') + "\u00E9", "\n"}},
       {"lines at the margin are reflowed", "aaa bbb ccc\nd\n", 8, {"aaa bbb ", "ccc\n", "d\n"}},
       {"nothing at all", "", 8, {}},
   };

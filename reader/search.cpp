@@ -182,7 +182,8 @@ std::optional<SearchHit> pmail_in_area(bool& escaped) {
   message = KillMsg(std::move(message));
   set_rcvd = 0;
   if (window) SendMsgWnd("Area: " + a.tag, 1);
-  const std::optional<SearchWalk> walk = personal_start(pmail_memory, pm_name, a.curr_msg, a.msg_count, a.lastread_msg);
+  const std::optional<SearchWalk> walk =
+      personal_start(pmail_memory, pm_name, a.curr_msg, a.msg_count, a.lastread_msg);
   bmg_setsearch(pm_name);
   std::optional<SearchHit> hit;
   if (walk) {

@@ -221,7 +221,21 @@ TEST_F(PersonalScan, GoesThroughTheAreasAndEndsWhereItBegan) {
   EXPECT_EQ(message->to_name, "Ann Reader");
   run_pmail();
   EXPECT_EQ(switch_vars.current_area, 0);
+  EXPECT_EQ(CurArea().curr_msg, 0u) << "still never read: the reader starts at its first message";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.file("area1")), {}), 3)
+      << "passing through read nothing: no last-read file";
+}
+
+// In areas where nothing was read the first message is personal mail too.
+TEST_F(PersonalScan, LooksAtTheFirstMessageOfANeverReadArea) {
+  msgtext_test::write_file(dir_.file("area1") + "/1.msg",
+                           msgtext_test::fido_bytes({.to = "Ann Reader", .text = "x\r"}));
+  run_pmail();
+  EXPECT_EQ(switch_vars.current_area, 1);
   EXPECT_EQ(CurArea().curr_msg, 1u);
+  run_pmail();
+  EXPECT_EQ(switch_vars.current_area, 2);
+  EXPECT_EQ(CurArea().curr_msg, 3u);
 }
 
 }  // namespace
