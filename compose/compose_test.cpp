@@ -130,7 +130,8 @@ TEST_F(Compose, NetmailReplyIsWrittenFromTheOwnAddressOfTheAddresseesZone) {
     read(kNetmail, 1);
     Type("\r\r\r\r");  // To name, To address, subject, attributes
     reply_msg(MK_REPLY);
-    const Stored reply = stored(kNetmail, 3);
+    ASSERT_EQ(numbers(kNetmail).size(), 2u);
+    const Stored reply = stored(kNetmail, numbers(kNetmail).back());
     EXPECT_TRUE(contains(reply.text, c.intl)) << reply.text;
   }
 }
