@@ -3,13 +3,19 @@
 // which areas received new messages.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "app/seams.h"
 #include "app/startup.h"
 #include "config/area.h"
 #include "config/settings.h"
+#include "msgbase/fileio.h"
 
 namespace tumek {
 
@@ -26,9 +32,18 @@ struct ExitBit {
   uint32_t kind;
   int bit;
 };
+constexpr int kEchomailBit = 2;
 constexpr ExitBit kExitBits[] = {
-    {AREA_NETMAIL, 1}, {AREA_ECHOMAIL, 2}, {AREA_UUCP, 4}, {AREA_NEWS, 8}, {AREA_LOCAL, 16},
+    {AREA_NETMAIL, 1}, {AREA_ECHOMAIL, kEchomailBit}, {AREA_UUCP, 4}, {AREA_NEWS, 8}, {AREA_LOCAL, 16},
 };
+
+// " TAG1 TAG2": the written echomail areas, for the user.
+std::string written_echomail_tags() {
+  std::string tags;
+  for (const auto& area : arealist)
+    if (area.is(AREA_WRITTEN) && area.is(AREA_ECHOMAIL)) tags += " " + (area.tag.empty() ? "(no tag)" : area.tag);
+  return tags;
+}
 
 void call(void (*step)()) {
   if (step) step();
@@ -46,21 +61,55 @@ int written_area_bits() {
   return bits;
 }
 
-void write_echotoss_log() {
-  std::ofstream log;
-  bool tried = false;
+namespace {
+
+// The tags of the written echomail areas, one a line, in area order; none
+// when no echomail area was written.
+std::optional<std::string> echotoss_lines() {
+  std::optional<std::string> lines;
   for (const auto& area : arealist) {
     if (!area.is(AREA_WRITTEN) || !area.is(AREA_ECHOMAIL)) continue;
-    if (!tried) {
-      tried = true;
-      const std::string name = string_vars.echotoss_log.value_or("");
-      if (!name.empty() && name[0] == '+')
-        log.open(name.substr(1), std::ios::binary | std::ios::app);
-      else if (!name.empty())
-        log.open(name, std::ios::binary | std::ios::trunc);
-    }
-    if (log.is_open() && !area.tag.empty()) log << area.tag << '\n';
+    if (!lines) lines.emplace();
+    if (!area.tag.empty()) *lines += area.tag + '\n';
   }
+  return lines;
+}
+
+bool read_whole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return errno == ENOENT;  // a log that is not there yet is empty
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// A pipe or a device (/dev/null) is written to as it is.
+bool write_irregular(const std::string& path, std::string_view lines, bool append) {
+  std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  out << lines;
+  out.close();
+  return !out.fail();
+}
+
+}  // namespace
+
+bool write_echotoss_log(std::string* error) {
+  const std::optional<std::string> lines = echotoss_lines();
+  const std::string name = string_vars.echotoss_log.value_or("");
+  if (!lines || name.empty()) return true;
+  const bool append = name[0] == '+';
+  const std::string path = append ? name.substr(1) : name;
+  // The new log is written whole beside the old one and put in its place in
+  // one step: a full disk leaves the old log as it was, never emptied.
+  errno = 0;
+  bool ok = false;
+  if (is_irregular(path)) {
+    ok = write_irregular(path, *lines, append);
+  } else {
+    std::string content;
+    ok = (!append || read_whole(path, content)) && replace_file(path, content + *lines);
+  }
+  if (!ok && error) *error = errno ? std::strerror(errno) : "write failed";
+  return ok;
 }
 
 void cleanup(std::optional<std::string_view> message) {
@@ -74,7 +123,14 @@ void cleanup(std::optional<std::string_view> message) {
     screen_is_open() = false;
   }
   errorlevel |= written_area_bits();
-  write_echotoss_log();
+  // Without its log a tosser started for echomail would scan the wrong
+  // areas (or none): the status then does not say echomail was written,
+  // and the user is told which areas hold it, for a full scan.
+  if (std::string why; !write_echotoss_log(&why)) {
+    errorlevel &= ~kEchomailBit;
+    std::printf("\nCould not write the echotoss log %s: %s\nEchomail not logged, in:%s\n",
+                string_vars.echotoss_log.value_or("").c_str(), why.c_str(), written_echomail_tags().c_str());
+  }
   if (message) {
     std::printf("\n%.*s", static_cast<int>(message->size()), message->data());
   }

@@ -80,8 +80,10 @@ extern int errorlevel;
 void cleanup(std::optional<std::string_view> message = std::nullopt);
 // Exit-status bits of the areas written during the run.
 int written_area_bits();
-// Appends or writes the tags of written echomail areas to the echotoss log.
-void write_echotoss_log();
+// Appends or writes the tags of written echomail areas to the echotoss log
+// ("+name" appends). The new log takes the old one's place whole or not at
+// all; false, with why in `error`, when it could not be written.
+bool write_echotoss_log(std::string* error = nullptr);
 // Sends out-of-memory and other fatal ends from any layer through cleanup.
 void install_shutdown_path();
 // True once the screen seams have run (shut-down then closes the screen).

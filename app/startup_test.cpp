@@ -12,6 +12,7 @@
 #include "config/area.h"
 #include "config/config.h"
 #include "config/settings.h"
+#include "msgbase/test_support.h"
 
 namespace tumek {
 namespace {
@@ -189,13 +190,39 @@ TEST_F(ShutdownTest, PlusNameAppendsAndNothingWrittenLeavesLogAlone) {
   EXPECT_EQ(log_text(), "OLD.TAG\nNEW.TAG\n");
 }
 
-TEST_F(ShutdownTest, UnopenableLogDoesNotStopShutdown) {
+// A log that cannot be written is reported; the exit status then does not
+// say echomail was written (a tosser would scan by a log that lacks it),
+// and shut-down goes on.
+TEST_F(ShutdownTest, UnwritableLogIsReportedAndTheStatusDoesNotClaimEchomail) {
   add_area(AREA_ECHOMAIL | AREA_WRITTEN, "TAG");
-  string_vars.echotoss_log = (dir_ / "no/such/dir/log").string();
+  add_area(AREA_NETMAIL | AREA_WRITTEN, "NET");
+  const std::string log = (dir_ / "no/such/dir/log").string();
+  string_vars.echotoss_log = log;
   testing::internal::CaptureStdout();
   cleanup("bye\n");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nbye\n");
-  EXPECT_EQ(errorlevel, 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nCould not write the echotoss log " + log +
+                ": No such file or directory\nEchomail not logged, in: TAG\n\nbye\n");
+  EXPECT_EQ(errorlevel, 1);
+}
+
+// On a full disk the old log stays whole, in either mode.
+TEST_F(ShutdownTest, FullDiskKeepsTheOldLogWhole) {
+  for (const std::string prefix : {"", "+"}) {
+    SCOPED_TRACE(prefix);
+    reset_configuration();
+    std::ofstream(log_) << "OLD.TAG\n";
+    add_area(AREA_ECHOMAIL | AREA_WRITTEN, "NEW.TAG");
+    string_vars.echotoss_log = prefix + log_;
+    std::string why;
+    {
+      testing_support::FileSizeLimit full(4);
+      EXPECT_FALSE(write_echotoss_log(&why));
+    }
+    EXPECT_EQ(why, "File too large");
+    EXPECT_EQ(log_text(), "OLD.TAG\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file left";
+  }
 }
 
 int closed_area = 0, closed_screen = 0;

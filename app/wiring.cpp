@@ -54,9 +54,7 @@ void install_compose_seams() {
   editor_seams.EditHeader = EditHeader;
   editor_seams.ShowMsgHeader = [](const MessageRecord& msg) { ShowMsgHeader(&msg); };
   editor_seams.DrawScreen = [](const MessageRecord& msg) { DrawHeaderRows(&msg); };
-  editor_seams.uudecode = [] {
-    if (reader_seams.uudecode) reader_seams.uudecode();
-  };
+  editor_seams.uudecode = uudecode_text;
 }
 
 // The user lists and the nodelist behind the header form's names and the

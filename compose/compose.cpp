@@ -62,16 +62,19 @@ uint32_t new_message_number(const MsgArea& area) {
   return CurBase().MsgnToUid(area.msg_count) + 1;
 }
 
-// The own address to write from: the area's, unless the addressee lives in
-// another zone than the answered message's sender and one of the user's
-// addresses is in the addressee's zone.
+// The own address a netmail reply is written from: the user's address in
+// the addressee's zone, and of those the one in the addressee's net, the
+// area's own address first among equals; the area's own address when none
+// is in that zone, and always for new messages and outside netmail.
 NetAddress own_address_for(const MessageRecord& msg, int kind) {
   const MsgArea& area = CurArea();
-  if ((kind & MK_NEW) || msg.to_addr.zone == msg.from_addr.zone) return area.addr;
-  for (const NetAddress& a : alias) {
-    if (a.zone == msg.to_addr.zone) return a;
-  }
-  return area.addr;
+  if ((kind & MK_NEW) || !area.is(AREA_NETMAIL)) return area.addr;
+  const NetAddress& to = msg.to_addr;
+  auto rank = [&to](const NetAddress& a) { return a.zone != to.zone ? 0 : a.net != to.net ? 1 : 2; };
+  const NetAddress* best = &area.addr;
+  for (const NetAddress& a : alias)
+    if (rank(a) > rank(*best)) best = &a;
+  return *best;
 }
 
 void fill_header(MessageRecord& msg, const MessageRecord* answered, int kind) {

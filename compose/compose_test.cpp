@@ -18,6 +18,7 @@ using compose_test::kEcho2;
 using compose_test::kLocal;
 using compose_test::kNetmail;
 using compose_test::Stored;
+namespace fs = std::filesystem;
 
 int editor_calls = 0;
 int editor_chop = -1;
@@ -102,6 +103,37 @@ TEST_F(Compose, FollowUpToAnotherZoneWritesFromTheOwnAddressThere) {
   const Stored reply = stored(kNetmail, 3);
   EXPECT_EQ(reply.to, "Zed Far");
   EXPECT_TRUE(contains(reply.text, "\x01INTL 1:1/1 1:123/456\r"));
+}
+
+// A netmail reply goes out from the user's address in the addressee's zone,
+// and there from the one in the addressee's net; the area's own address
+// when the user has none in that zone.
+TEST_F(Compose, NetmailReplyIsWrittenFromTheOwnAddressOfTheAddresseesZone) {
+  alias.push_back(parsenode("21:1/100"));
+  alias.push_back(parsenode("21:3/5"));
+  const struct {
+    const char* sender;  // zone:net/node
+    unsigned net, node;
+    const char* intl;    // the reply's INTL line
+  } cases[] = {
+      {"21:3/9", 3, 9, "\x01INTL 21:3/9 21:3/5\r"},
+      {"21:7/1", 7, 1, "\x01INTL 21:7/1 21:1/100\r"},
+      {"1:1/1", 1, 1, "\x01INTL 1:1/1 2:250/100\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sender);
+    close_current_area();
+    for (unsigned n : numbers(kNetmail)) fs::remove(area_dir(kNetmail) + "/" + std::to_string(n) + ".msg");
+    put(kNetmail, 2,
+        fido_message("Joe Sender", "Ann Reader", "Zones", kFromJoe + "\x01INTL 2:250/100 " + c.sender + "\r",
+                     c.node, c.net));
+    read(kNetmail, 1);
+    Type("\r\r\r\r");  // To name, To address, subject, attributes
+    reply_msg(MK_REPLY);
+    ASSERT_EQ(numbers(kNetmail).size(), 2u);
+    const Stored reply = stored(kNetmail, numbers(kNetmail).back());
+    EXPECT_TRUE(contains(reply.text, c.intl)) << reply.text;
+  }
 }
 
 TEST_F(Compose, ReplyInAnotherAreaIsNotLinked) {

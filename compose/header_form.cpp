@@ -194,6 +194,9 @@ void GetAddress(NetAddress& address, std::string& name, std::optional<std::strin
     }
     return;  // the typed name stays
   }
+  // A name that no list knows has no address of its own: it gets the area's,
+  // as carbon copies do, and the user sees in the form what to fill in.
+  if (address.has(NetAddress::fake) && area_is(AREA_NETMAIL)) address = CurArea().addr;
   name = result;
 }
 
@@ -245,19 +248,30 @@ int ChangeAddress(NetAddress& address, int row, int name_len) {
     first = false;
     if (k == key::Escape) return k;
     if (!accepts(k)) continue;
-    address = parsenode(text);
-    return k;
+    // What the stored header cannot hold stays in the field to be mended:
+    // read anyway, it would become another node than the one meant.
+    switch (check_address_text(text)) {
+      case AddressText::ok:
+        address = parsenode(text);
+        return k;
+      case AddressText::not_an_address:
+        ShowDividerNote(" Not an address: zone:net/node.point ");
+        break;
+      case AddressText::too_large:
+        ShowDividerNote(" Address numbers go up to 65535 ");
+        break;
+    }
   }
 }
 
 int ChangeSubject(std::optional<std::string>& subject) {
   const LineCheck check = header_field_check(kMaxSubjectLen);
+  // Shown whole: a subject passed by unchanged keeps what it holds (a read
+  // message's stored bytes stay as they are).
+  std::string text = subject.value_or("");
+  int pos = static_cast<int>(text.size());
+  bool first = true;
   for (;;) {
-    // Shown whole: a subject passed by unchanged keeps what it holds (a read
-    // message's stored bytes stay as they are).
-    std::string text = subject.value_or("");
-    int pos = static_cast<int>(text.size());
-    bool first = true;
     int k = 0;
     for (;;) {
       EventRec ev{};
@@ -273,7 +287,7 @@ int ChangeSubject(std::optional<std::string>& subject) {
     if (names_attached_file(text)) {
       if (!file_exists(text) &&
           AskChoice("", "WARNING: File doesn't exist! Attach anyway?", {"Yes", "No"}, 1) != 0) {
-        continue;
+        continue;  // back to the typed name, to mend it
       }
       if (EdMsg != nullptr) EdMsg->attrib |= ATTR_FILE_ATTACHED;
     }

@@ -139,6 +139,55 @@ TEST_F(HeaderForm, MissingAttachedFileIsAskedAbout) {
   EXPECT_NE(msg->attrib & ATTR_FILE_ATTACHED, 0);
 }
 
+TEST_F(HeaderForm, NoToAttachAnywayKeepsTheTypedSubject) {
+  static int answers = 0;
+  answers = 0;
+  ask_choice = [](std::string_view, std::string_view, const std::vector<std::string>&) {
+    return answers++ == 0 ? 1 : 0;  // No, then Yes
+  };
+  MessagePtr msg = form_message(kLocal);
+  Type("\rC:\\nosuchfile.zip\r");  // To name, subject: No
+  Type("\b\b\barj\r\r");           // mended, then Yes; attributes
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(answers, 2);
+  EXPECT_EQ(msg->subject, "C:\\nosuchfile.arj");
+  EXPECT_NE(msg->attrib & ATTR_FILE_ATTACHED, 0);
+}
+
+// An address the stored header cannot hold is refused with a note and stays
+// in the field to be mended; what is accepted then is what was meant.
+TEST_F(HeaderForm, AddressesThatDoNotFitAreRefusedAndKeptForEditing) {
+  const struct {
+    const char* typed;
+    const char* note;
+  } cases[] = {
+      {"1:70000/70000", "Address numbers go up to 65535"},
+      {"1:1/1.70000", "Address numbers go up to 65535"},
+      {"abc", "Not an address"},
+      {"-1:-1/-1", "Not an address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MessagePtr msg = form_message(kNetmail);
+    io.output.clear();
+    Type("\r");                                                   // To name
+    Type(std::string(c.typed) + "\r");                            // refused
+    Type(std::string(std::string_view(c.typed).size(), '\b') + "1:7/7\r\r\r");  // mended
+    EXPECT_EQ(EditHeader(*msg), 0);
+    EXPECT_NE(io.output.find(c.note), std::string::npos);
+    EXPECT_EQ(show_address(msg->to_addr), "1:7/7");
+  }
+}
+
+TEST_F(HeaderForm, ANameNoListKnowsGetsTheAreasOwnAddressInNetmail) {
+  MessagePtr msg = form_message(kNetmail);
+  Type("Nobody Known\r\r\r\r");  // To name, To address as offered, subject, attributes
+  EXPECT_EQ(EditHeader(*msg), 0);
+  EXPECT_EQ(msg->to_name, "Nobody Known");
+  EXPECT_FALSE(msg->to_addr.has(NetAddress::fake));
+  EXPECT_EQ(show_address(msg->to_addr), "2:250/100");
+}
+
 TEST_F(HeaderForm, ACharacterTheMessagesSetLacksIsRefusedWithANote) {
   TTSetUtf8(true);  // typed characters arrive as UTF-8
   arealist[kLocal].charset = "CP866";

@@ -297,9 +297,21 @@ std::string DecodeText(std::string_view bytes, std::string_view charset) {
 Encoded EncodeText(std::string_view utf8, std::string_view charset) {
   Encoded result;
   const bool ascii = AsciiPrefix(utf8) == utf8.size();
-  if (ascii || IsUtf8(charset)) {
+  if (ascii || (IsUtf8(charset) && IsValidUtf8(utf8))) {
     result.ok = true;
     result.bytes = std::string(utf8);
+    return result;
+  }
+  if (IsUtf8(charset)) {
+    size_t bad = 0;
+    while (bad < utf8.size()) {
+      const size_t at = bad;
+      NextChar(utf8, &bad);
+      if (bad == at + 1 && static_cast<unsigned char>(utf8[at]) >= 0x80) {
+        result.missing = std::string(utf8.substr(at, 1));
+        break;
+      }
+    }
     return result;
   }
   iconv_t cd = Converter(IconvName(charset), "UTF-8");

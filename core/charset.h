@@ -44,7 +44,8 @@ std::string ChrsValue(std::string_view charset);
 std::string DecodeText(std::string_view bytes, std::string_view charset);
 
 // `utf8` in `charset`. On success the bytes; otherwise the first character
-// the set cannot hold, in UTF-8, in `missing`.
+// the set cannot hold, in UTF-8, in `missing`. Text that is no valid UTF-8
+// is never encoded, not even "into" UTF-8 (`missing` is the first bad byte).
 struct Encoded {
   bool ok = false;
   std::string bytes;

@@ -86,6 +86,9 @@ TEST(Charset, BadBytesBecomeReplacementsAndMissingCharactersAreNamed) {
   EXPECT_FALSE(e.ok);
   EXPECT_EQ(e.missing, "中");
   EXPECT_TRUE(EncodeText("plain", "ASCII").ok);
+  e = EncodeText("caf\x82 ok", "UTF-8");
+  EXPECT_FALSE(e.ok) << "bytes that are no UTF-8 are not stored as UTF-8";
+  EXPECT_EQ(e.missing, "\x82");
 }
 
 TEST(Charset, NearestCharacterForAnotherTerminalSet) {

@@ -1,6 +1,8 @@
 // Parsing and showing network addresses.
 #include "core/netaddr.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdint>
 
@@ -113,6 +115,42 @@ NetAddress parsenode(std::optional<std::string_view> maybe_text) {
   }
   if (addr.zone == 0) addr.zone = default_zone;
   return addr;
+}
+
+AddressText check_address_text(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  const size_t at = text.find('@');
+  if (at != std::string_view::npos) {
+    const std::string_view domain = text.substr(at + 1);
+    if (domain.empty() || std::any_of(domain.begin(), domain.end(), is_space)) return AddressText::not_an_address;
+    text = text.substr(0, at);
+  }
+  constexpr uint32_t kLargest = 65535;
+  bool too_large = false;
+  size_t pos = 0;
+  // One number at `pos`; false when there is no digit.
+  auto number = [&] {
+    const size_t start = pos;
+    uint32_t value = 0;
+    for (; pos < text.size() && is_digit(text[pos]); ++pos)
+      if (value <= kLargest) value = value * 10 + uint32_t(text[pos] - '0');
+    too_large |= value > kLargest;
+    return pos > start;
+  };
+  auto next_is = [&](char c) { return pos < text.size() && text[pos] == c; };
+  auto after = [&](char c) { return next_is(c) && (++pos, number()); };
+  bool parsed = false;
+  if (next_is('.')) {
+    parsed = after('.');
+  } else if (number()) {
+    parsed = true;
+    if (next_is(':')) parsed = after(':') && next_is('/');
+    if (parsed && next_is('/')) parsed = after('/');
+    if (parsed && next_is('.')) parsed = after('.');
+  }
+  if (!parsed || pos != text.size()) return AddressText::not_an_address;
+  return too_large ? AddressText::too_large : AddressText::ok;
 }
 
 std::string show_address(const NetAddress& address) { return show(address, true); }

@@ -35,6 +35,13 @@ std::string show_address(const NetAddress& address);
 // The same without the domain.
 std::string show_4d(const NetAddress& address);
 
+// Whether typed text is an address the stored headers can hold: one of the
+// forms parsenode reads ("zone:net/node.point@domain" and its tails "net/node",
+// "node", "node.point", ".point"), nothing else in it, and each number at
+// most 65535 (the headers keep 16 bits). parsenode itself reads anything.
+enum class AddressText { ok, not_an_address, too_large };
+AddressText check_address_text(std::string_view text);
+
 // parsenode completes partial addresses from "the address in use": the
 // current area's address, else the primary address. Those live in the
 // configuration layer above this one, so it registers the source here

@@ -66,6 +66,33 @@ TEST_F(ParseNode, FakeForLettersEmptyAndAbsent) {
   EXPECT_TRUE(parsenode(std::nullopt).has(NetAddress::fidonet));
 }
 
+TEST(CheckAddressText, TheFormsThatFitTheHeader) {
+  const struct {
+    const char* text;
+    AddressText want;
+  } cases[] = {
+      {"2:250/100.7@fidonet", AddressText::ok},
+      {" 1:1/1 ", AddressText::ok},
+      {"250/100", AddressText::ok},
+      {"100", AddressText::ok},
+      {"100.7", AddressText::ok},
+      {".7", AddressText::ok},
+      {"65535:65535/65535.65535", AddressText::ok},
+      {"1:70000/70000", AddressText::too_large},
+      {"1:1/1.70000", AddressText::too_large},
+      {"1:1/99999999999999999999", AddressText::too_large},
+      {"abc", AddressText::not_an_address},
+      {"-1:-1/-1", AddressText::not_an_address},
+      {"", AddressText::not_an_address},
+      {"2:250", AddressText::not_an_address},
+      {"2:250/1x00", AddressText::not_an_address},
+      {"2:250/", AddressText::not_an_address},
+      {"1:1/1@", AddressText::not_an_address},
+      {".", AddressText::not_an_address},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_address_text(c.text), c.want) << c.text;
+}
+
 TEST(ShowAddress, FormsAndLimits) {
   NetAddress a;
   a.flags = NetAddress::fidonet;

@@ -181,6 +181,14 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string ValidUtf8(std::string_view text) {
+  if (IsValidUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (size_t pos = 0; pos < text.size();) AppendUtf8(out, NextChar(text, &pos));
+  return out;
+}
+
 void AppendUtf8(std::string& out, char32_t ch) {
   if (ch > kMaxChar || Surrogate(ch)) ch = kReplacementChar;
   if (ch < 0x80) {

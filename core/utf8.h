@@ -49,6 +49,10 @@ size_t PrevGlyphStart(std::string_view text, size_t pos);
 // True when `text` is valid UTF-8 throughout.
 bool IsValidUtf8(std::string_view text);
 
+// `text` as valid UTF-8, as the screen shows it: each byte that is not part
+// of valid UTF-8 becomes its code page 437 character (see NextChar).
+std::string ValidUtf8(std::string_view text);
+
 // Appends `ch` as UTF-8 (a surrogate or a value past U+10FFFF as U+FFFD).
 void AppendUtf8(std::string& out, char32_t ch);
 

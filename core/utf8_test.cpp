@@ -41,6 +41,13 @@ TEST(Utf8, StepsBackOverWholeCharacters) {
   EXPECT_FALSE(IsValidUtf8("\xC9\xCD"));
 }
 
+TEST(Utf8, MakesValidTextAsTheScreenShowsIt) {
+  EXPECT_EQ(ValidUtf8("Gr\xC3\xBC\xC3\x9F"), "Gr\u00FC\u00DF") << "valid text stays";
+  EXPECT_EQ(ValidUtf8("Caf\x82"), "Caf\u00E9") << "a stray byte is its CP437 character";
+  EXPECT_EQ(ValidUtf8("\xE2\x82"), "\u0393\u00E9") << "a character cut short";
+  EXPECT_EQ(ValidUtf8("a\tb\n"), "a\tb\n");
+}
+
 // The screen characters of a text read the plain way, one character at a
 // time, each measured alone: the walk the fast paths of GlyphReader,
 // TextWidth and TextFit must agree with.

@@ -36,8 +36,12 @@ std::string StorageCharset(const MessageRecord* msg) {
 bool StorableOrNote(std::string_view ch, std::string_view charset) {
   if (IsAscii(ch)) return true;
   if (EncodeText(ch, charset).ok) return true;
+  ShowDividerNote(" Cannot store \"" + std::string(ch) + "\" in " + std::string(charset) + " ");
+  return false;
+}
+
+void ShowDividerNote(std::string_view note) {
   ClearCharsetNote();
-  const std::string note = " Cannot store \"" + std::string(ch) + "\" in " + std::string(charset) + " ";
   int ox = 0, oy = 0;
   WndGetRel(0, 0, &ox, &oy);
   covered.row = kNoteRow - oy;
@@ -50,7 +54,6 @@ bool StorableOrNote(std::string_view ch, std::string_view charset) {
     covered.cells.clear();
   WWriteStr(kNoteCol, kNoteRow, cm[MainBlock], note);
   TTBeep();
-  return false;
 }
 
 void ClearCharsetNote() {

@@ -21,6 +21,10 @@ std::string StorageCharset(const MessageRecord* msg);
 // false.
 bool StorableOrNote(std::string_view ch, std::string_view charset);
 
+// Shows `note` in the same place, with a beep, until ClearCharsetNote: the
+// header form's word on a field it refuses.
+void ShowDividerNote(std::string_view note);
+
 // Takes the note away and gives back what it covered; nothing when no note
 // is shown.
 void ClearCharsetNote();

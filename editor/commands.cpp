@@ -378,7 +378,7 @@ void imptxt() {
   slot->next = ed.current;
   if (slot->prev) slot->prev->next = slot;
   ed.current->prev = slot;
-  if (import_file(name, slot, right_margin(), switch_vars.ImportFN != 0) == nullptr) {
+  if (import_file(name, slot, right_margin(), switch_vars.ImportFN != 0, StorageCharset(ed.messg)) == nullptr) {
     if (slot->prev) slot->prev->next = ed.current;
     ed.current->prev = slot->prev;
     delete slot;
@@ -600,7 +600,8 @@ void setup() {
 
 void e_uudecode() {
   UnmarkLineBuf();
-  if (editor_seams.uudecode) editor_seams.uudecode();
+  // The message being edited: after Alt-C the reader holds it no more.
+  if (editor_seams.uudecode) editor_seams.uudecode(ed.msgtop);
   TTCurSet(1);
 }
 

@@ -26,8 +26,8 @@ struct EditorSeams {
   // The header form on `msg` (a copy of the message being edited, without
   // text); gives the key that ended it (27 for Escape).
   int (*EditHeader)(MessageRecord& msg) = nullptr;
-  // uudecode of the message being read (Ctrl-D).
-  void (*uudecode)() = nullptr;
+  // uudecode of the text being edited, from its first line (Ctrl-D).
+  void (*uudecode)(const TextLine* text) = nullptr;
   // Draws the message header above the text (after the header form or a
   // change of switches).
   void (*ShowMsgHeader)(const MessageRecord& msg) = nullptr;

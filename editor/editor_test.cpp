@@ -500,6 +500,44 @@ TEST_F(EditorFiles, ImportPutsTheFileAboveTheCursorLineFramed) {
                                                "   ----- NOTES.TXT ends -----\n", "mine\n"}));
 }
 
+// An imported file enters as text: UTF-8 as it is, other bytes in the
+// message's set, the control bytes of a binary file left out.
+TEST_F(EditorFiles, ImportDecodesTheFileForTheMessage) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string line;
+  } cases[] = {
+      {"UTF-8", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\n", "Gr\u00FC\u00DFe aus K\u00F6ln\n"},
+      {"Latin-1", "Gr\xFC\xDF" "e aus K\xF6ln\n", "Gr\u00FC\u00DFe aus K\u00F6ln\n"},
+      {"binary", std::string("\x1B[1mA\x00\x07\xE9\n", 9), "[1mA\u00E9\n"},
+  };
+  msg.charset = "LATIN-1";
+  switch_vars.ImportFN = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path in = dir_ / "in.txt";
+    std::ofstream(in, std::ios::binary) << c.bytes;
+    set_text({"mine\n"});
+    edit("\x1bi" + in.string() + "\r");
+    EXPECT_EQ(lines(), (std::vector<std::string>{c.line, "mine\n"}));
+  }
+}
+
+// Ctrl-D decodes from the text being edited: after Alt-C the reader no
+// longer holds the message.
+TEST_F(Editor, UudecodeTakesTheTextBeingEdited) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  editor_seams.uudecode = [](const TextLine* text) {
+    for (; text; text = text->next) seen.push_back(text->text);
+  };
+  set_text({"begin 644 a.txt\n", "end\n"});
+  edit("\x04");
+  EXPECT_EQ(seen, lines());
+  editor_seams.uudecode = nullptr;
+}
+
 TEST_F(EditorFiles, ImportOfAMissingFileChangesNothing) {
   set_text({"mine\n"});
   edit("\x1bi" + (dir_ / "none").string() + "\r");

@@ -1,12 +1,15 @@
 // Text import over arbitrary file bytes: the first byte picks the margin and
 // the framing; the lines made must be linked both ways and hold exactly the
-// file's bytes, less NULs and carriage returns before line feeds.
+// file's bytes, less NULs and carriage returns before line feeds. The file
+// decoded for a message must be valid UTF-8 without control characters
+// other than tabs and line feeds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "msgbase/msgrec.h"
+#include "core/utf8.h"
 #include "msgtext/textfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int margin = data[0] & 0x7F;
   const bool framed = (data[0] & 0x80) != 0;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string decoded = import_text(bytes, (data[0] & 1) ? "LATIN-1" : "UTF-8");
+  if (!IsValidUtf8(decoded)) abort();
+  for (size_t pos = 0; pos < decoded.size();) {
+    const char32_t ch = NextChar(decoded, &pos);
+    if (ch != '\t' && ch != '\n' && (IsControlChar(ch) || (ch >= 0x80 && ch < 0xA0))) abort();
+  }
   const std::string name = "FUZZ.TXT";
   TextLine* head = text_to_lines(bytes, margin, framed ? &name : nullptr);
   std::string expected;

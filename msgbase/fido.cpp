@@ -616,10 +616,18 @@ uint32_t FidoMsgAreaOpen(MsgArea& area) {
   scan_area(directory_of(area));
 
   // Stored numbers are unsigned words: 40000 is 40000, not a negative.
-  auto words = read_lastread(area).value_or(std::array<uint16_t, 2>{0, 0});
+  const std::optional<std::array<uint16_t, 2>> stored = read_lastread(area);
   uint32_t count = static_cast<uint32_t>(msgarr.size());
   if (count == 0) return 0;
   area.count_at_open = count;
+  // Without last-read words no message is current or read yet, as in a
+  // Hudson board: the reader starts at the first one, the personal-mail
+  // scan looks at the first one too, and passing through saves nothing.
+  if (!stored) {
+    area.curr_msg = area.lastread_msg = 0;
+    return count;
+  }
+  const std::array<uint16_t, 2>& words = *stored;
   uint32_t i = count;
   while (i > 1 && msgarr[i - 1] > words[0]) --i;
   area.curr_msg = i;

@@ -59,8 +59,8 @@ TEST_F(FidoTest, LastReadWordsChooseCurrentAndLastRead) {
       {le16(5) + le16(10), 2, 3},
       // An empty file is a save that never finished, and so is a single
       // byte: nothing has been read, every message is new.
-      {"", 1, 0},
-      {std::string(1, '\3'), 1, 0},
+      {"", 0, 0},
+      {std::string(1, '\3'), 0, 0},
       {le16(3), 2, 2},                 // one word: word 1 follows it
       {le16(0) + le16(7), 1, 1},       // nothing at or below 0; 7 not stored
       {le16(3) + le16(0), 2, 0},       // last read 0: nothing read yet
@@ -74,7 +74,7 @@ TEST_F(FidoTest, LastReadWordsChooseCurrentAndLastRead) {
   }
   std::filesystem::remove(dir_.file("lastread"));
   open_area();
-  EXPECT_EQ(CurArea().curr_msg, 1u);
+  EXPECT_EQ(CurArea().curr_msg, 0u);
   EXPECT_EQ(CurArea().lastread_msg, 0u);  // never read
   EXPECT_EQ(CurArea().status, 1);
 }
@@ -131,7 +131,7 @@ TEST_F(FidoTest, LastReadIsReplacedWholeOrNotAtAll) {
   std::filesystem::remove(dir_.file("lastread"));
   std::filesystem::create_directory(dir_.file("lastread"));
   open_area();
-  EXPECT_EQ(CurArea().curr_msg, 1u);
+  EXPECT_EQ(CurArea().curr_msg, 0u);  // nothing read
   EXPECT_EQ(FidoAreaSetLast(CurArea()), kLastReadNotSaved);
   EXPECT_TRUE(std::filesystem::is_directory(dir_.file("lastread")));
 }

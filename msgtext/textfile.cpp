@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/charset.h"
 #include "core/date.h"
 #include "core/netaddr.h"
+#include "core/utf8.h"
 #include "msgtext/quote.h"
 #include "msgtext/reflow.h"
 
@@ -34,11 +36,14 @@ std::string frame_line(const std::string& name, std::string_view what) {
   return "   ----- " + name + " " + std::string(what) + " -----\n";
 }
 
+bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // The next piece of a file line starting at `pos`: up to and with its line
-// feed, at most kImportPiece bytes of text; CR before LF and NULs dropped.
+// feed, at most kImportPiece bytes of text (a few more to end a UTF-8
+// character); CR before LF and NULs dropped.
 std::string next_piece(std::string_view bytes, size_t& pos) {
   std::string piece;
-  while (pos < bytes.size() && piece.size() < kImportPiece) {
+  while (pos < bytes.size() && (piece.size() < kImportPiece || continues_character(bytes[pos]))) {
     const char c = bytes[pos++];
     if (c == '\0') continue;
     if (c == '\r' && pos < bytes.size() && bytes[pos] == '\n') continue;
@@ -68,6 +73,12 @@ class Fd {
  private:
   int fd_;
 };
+
+// Characters an imported text keeps: tab, line feed and all that print.
+bool keeps_character(char32_t ch) {
+  if (ch == '\t' || ch == '\n') return true;
+  return !IsControlChar(ch) && !(ch >= 0x80 && ch < 0xA0);  // C0, DEL, C1
+}
 
 bool read_all(int fd, std::string& out) {
   char buf[65536];
@@ -104,6 +115,24 @@ std::string getfilename(std::string_view path) {
   return name;
 }
 
+std::string import_text(std::string_view bytes, std::string_view charset) {
+  const std::string decoded =
+      IsValidUtf8(bytes) ? std::string(bytes)
+                         : DecodeText(bytes, charset == "UTF-8" ? kDefaultCharset : charset);
+  std::string out;
+  out.reserve(decoded.size());
+  for (size_t pos = 0; pos < decoded.size();) {
+    const size_t at = pos;
+    const char32_t ch = NextChar(decoded, &pos);
+    if (ch == '\r') {
+      if (pos == decoded.size() || decoded[pos] != '\n') out += '\n';
+    } else if (keeps_character(ch)) {
+      out.append(decoded, at, pos - at);
+    }
+  }
+  return out;
+}
+
 TextLine* text_to_lines(std::string_view bytes, int margin, const std::string* frame_name) {
   TextLine* head = nullptr;
   TextLine* last = nullptr;
@@ -123,7 +152,7 @@ TextLine* text_to_lines(std::string_view bytes, int margin, const std::string* f
   return head;
 }
 
-TextLine* import_file(const std::string& path, TextLine* line, int margin, bool frame) {
+TextLine* import_file(const std::string& path, TextLine* line, int margin, bool frame, std::string_view charset) {
   // Only a regular file: a FIFO or a device could hang the editor or never
   // end. O_NONBLOCK keeps the open itself from waiting on a FIFO.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -133,7 +162,7 @@ TextLine* import_file(const std::string& path, TextLine* line, int margin, bool 
   std::string bytes;
   if (!read_all(fd.get(), bytes)) return nullptr;
   const std::string name = getfilename(path);
-  TextLine* head = text_to_lines(bytes, margin, frame ? &name : nullptr);
+  TextLine* head = text_to_lines(import_text(bytes, charset), margin, frame ? &name : nullptr);
   if (head == nullptr) return line->text.empty() ? nullptr : line;
   TextLine* tail = last_of(head);
   if (line->text.empty()) {

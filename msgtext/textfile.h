@@ -21,6 +21,13 @@ constexpr size_t kImportPiece = 2047;
 // most 64 characters.
 std::string getfilename(std::string_view path);
 
+// The bytes of a file as text the program holds (UTF-8): a file that is
+// valid UTF-8 as it is, any other in `charset` (the set of the message it
+// goes into; CP437 when that is UTF-8, which the file is not). Line ends
+// become line feeds (CR LF and a lone CR alike); other control characters,
+// the escape sequences of a binary file among them, are dropped, tabs kept.
+std::string import_text(std::string_view bytes, std::string_view charset);
+
 // Text lines made from the bytes of a text file: each line keeps its line
 // feed (a carriage return before it is dropped, NUL bytes are dropped), and
 // a line longer than kImportPiece is cut into pieces. Lines of `margin`
@@ -30,9 +37,10 @@ std::string getfilename(std::string_view path);
 TextLine* text_to_lines(std::string_view bytes, int margin, const std::string* frame_name);
 
 // Reads the file `path` into the text after `line` (into `line` itself when
-// it has no text yet). Returns the last line inserted, or null when the
-// file could not be read or is not a regular file (nothing is changed then).
-TextLine* import_file(const std::string& path, TextLine* line, int margin, bool frame);
+// it has no text yet), as import_text makes it for a message in `charset`.
+// Returns the last line inserted, or null when the file could not be read
+// or is not a regular file (nothing is changed then).
+TextLine* import_file(const std::string& path, TextLine* line, int margin, bool frame, std::string_view charset);
 
 enum class ExportResult { ok, cannot_open, write_failed };
 

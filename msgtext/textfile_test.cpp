@@ -50,6 +50,8 @@ TEST(TextToLines, SplitsCleansAndReflows) {
       {"empty lines stay", "\n\n", 0, {"\n", "\n"}},
       {"long lines come in pieces", long_line + "\n", 0,
        {std::string(kImportPiece, 'a'), std::string(10, 'a') + "\n"}},
+      {"a piece ends between characters", std::string(kImportPiece - 1, 'a') + "\u00E9\n", 0,
+       {std::string(kImportPiece - 1, 'a') + "\u00E9", "\n"}},
       {"lines at the margin are reflowed", "aaa bbb ccc\nd\n", 8, {"aaa bbb ", "ccc\n", "d\n"}},
       {"nothing at all", "", 8, {}},
   };
@@ -58,6 +60,27 @@ TEST(TextToLines, SplitsCleansAndReflows) {
     TextLine* head = text_to_lines(c.bytes, c.margin, nullptr);
     EXPECT_EQ(texts(head), c.lines);
     clearbuffer(head);
+  }
+}
+
+TEST(ImportText, DecodesTheFileAndDropsControlBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* charset;
+    std::string text;
+  } cases[] = {
+      {"UTF-8 stays as it is", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\n", "CP437", "Gr\u00FC\u00DFe aus K\u00F6ln\n"},
+      {"Latin-1 in the message's set", "Gr\xFC\xDF" "e aus K\xF6ln\n", "LATIN-1", "Gr\u00FC\u00DFe aus K\u00F6ln\n"},
+      {"a message in UTF-8 takes other bytes as CP437", "Caf\x82\n", "UTF-8", "Caf\u00E9\n"},
+      {"binary: escapes and controls dropped, tabs kept",
+       std::string("\x1B[2J\x1B[1;31mred\x07\x00\x7F\tx\x01y\n", 22), "CP437", "[2J[1;31mred\txy\n"},
+      {"C1 controls of a Latin-1 file dropped", "a\x9B" "1m\x85" "b", "LATIN-1", "a1mb"},
+      {"CR LF and a lone CR end lines", "one\r\ntwo\rthree\r", "CP437", "one\ntwo\nthree\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(import_text(c.bytes, c.charset), c.text);
   }
 }
 
@@ -88,16 +111,16 @@ class TextFile : public ::testing::Test {
 };
 
 TEST_F(TextFile, ImportLinksTheLinesAfterTheGivenLine) {
-  std::ofstream(dir_ / "in.txt") << "a\nb\n";
+  std::ofstream(dir_ / "in.txt") << "a\nK\xF6ln\n";
   TextLine* text = make({"first\n", "last\n"});
-  TextLine* end = import_file((dir_ / "in.txt").string(), text, 80, false);
-  EXPECT_EQ(texts(text), (std::vector<std::string>{"first\n", "a\n", "b\n", "last\n"}));
+  TextLine* end = import_file((dir_ / "in.txt").string(), text, 80, false, "LATIN-1");
+  EXPECT_EQ(texts(text), (std::vector<std::string>{"first\n", "a\n", "K\u00F6ln\n", "last\n"}));
   ASSERT_NE(end, nullptr);
-  EXPECT_EQ(end->text, "b\n");
+  EXPECT_EQ(end->text, "K\u00F6ln\n");
   EXPECT_EQ(end->next->prev, end);
-  EXPECT_EQ(import_file((dir_ / "missing").string(), text, 80, false), nullptr);
-  EXPECT_EQ(import_file(dir_.string(), text, 80, false), nullptr);
-  EXPECT_EQ(import_file("/dev/zero", text, 80, false), nullptr);
+  EXPECT_EQ(import_file((dir_ / "missing").string(), text, 80, false, "CP437"), nullptr);
+  EXPECT_EQ(import_file(dir_.string(), text, 80, false, "CP437"), nullptr);
+  EXPECT_EQ(import_file("/dev/zero", text, 80, false, "CP437"), nullptr);
   EXPECT_EQ(texts(text).size(), 4u);
   clearbuffer(text);
 }

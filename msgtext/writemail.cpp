@@ -110,6 +110,7 @@ struct Routing {
   std::optional<std::string> to_inet, from_inet;
   uint32_t serial = 0;
   bool needs_chrs = false;  // a stored byte is not ASCII
+  std::string origin;       // the origin text of an echomail message
   // A stored message's own lines that name its set, kept as they were in
   // place of a CHRS line of ours.
   std::vector<std::string> charset_lines;
@@ -265,7 +266,7 @@ std::vector<TextLine*> append_trailer(MessageRecord& msg, const Routing& r) {
     stored_only.push_back(add("\r"));
     stored_only.push_back(add(switch_vars.UsePID ? std::string("---\r")
                                                  : format("--- %s %s\r", kProgram, kVersion)));
-    stored_only.push_back(add(origin_line(GetOrigin(), show_4d(r.orig_from)) + "\r"));
+    stored_only.push_back(add(origin_line(r.origin, show_4d(r.orig_from)) + "\r"));
   }
   return stored_only;
 }
@@ -295,11 +296,27 @@ void header_routing(MessageRecord& msg) {
 // already (see writemsg_stored).
 enum class TextForm { utf8, stored };
 
-// `line` in `charset`; a line it cannot take (an origin text from the
-// configuration that is no UTF-8) as it is.
+// `text` in `charset`, characters it lacks as "?".
+std::string encode_lossy(std::string_view text, std::string_view charset) {
+  if (charset.empty()) return std::string(text);  // stored bytes of a set not known here
+  Encoded whole = EncodeText(text, charset);
+  if (whole.ok) return whole.bytes;
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t at = pos;
+    NextChar(text, &pos);
+    Encoded one = EncodeText(text.substr(at, pos - at), charset);
+    out += one.ok ? one.bytes : "?";
+  }
+  return out;
+}
+
+// `line` in `charset`. A line it cannot take whole (an origin text from the
+// configuration that the stored message's set lacks, or that is no UTF-8)
+// goes as near as the set allows: never as bytes the set does not define.
 std::string encoded_line(const std::string& line, std::string_view charset) {
   Encoded e = EncodeText(line, charset);
-  return e.ok ? std::move(e.bytes) : line;
+  return e.ok ? std::move(e.bytes) : encode_lossy(ValidUtf8(line), charset);
 }
 
 // Lines go out in the message's set.
@@ -381,32 +398,29 @@ void cut_to(std::optional<std::string>& text, size_t limit, bool utf8 = false) {
 }
 
 
-// `text` in `charset`, characters it lacks as "?".
-std::string encode_lossy(std::string_view text, std::string_view charset) {
-  Encoded whole = EncodeText(text, charset);
-  if (whole.ok) return whole.bytes;
-  std::string out;
-  for (size_t pos = 0; pos < text.size();) {
-    size_t at = pos;
-    NextChar(text, &pos);
-    Encoded one = EncodeText(text.substr(at, pos - at), charset);
-    out += one.ok ? one.bytes : "?";
-  }
-  return out;
-}
-
 bool encodes(const std::optional<std::string>& field, std::string_view charset) {
   return !field || EncodeText(*field, charset).ok;
 }
 
 // The set the message is stored in: its own, else the area's; UTF-8 when
-// that set cannot hold all of the message.
-std::string storage_charset(const MessageRecord& msg) {
+// that set cannot hold all of the message and the origin text it gets.
+std::string storage_charset(const MessageRecord& msg, std::string_view origin) {
   std::string set = msg.charset.empty() ? AreaCharset(CurArea()) : msg.charset;
   if (!encodes(msg.from_name, set) || !encodes(msg.to_name, set) || !encodes(msg.subject, set)) return "UTF-8";
+  if (!EncodeText(origin, set).ok) return "UTF-8";
   for (const TextLine* l = msg.text; l; l = l->next)
     if (!EncodeText(l->text, set).ok) return "UTF-8";
   return set;
+}
+
+// Text held for the screen may still carry bytes that are no UTF-8 (from a
+// file or a setting): they are what the screen shows for them, so that the
+// message is stored as it was seen, in bytes its set defines.
+void make_valid_utf8(MessageRecord& msg) {
+  for (auto* field : {&msg.from_name, &msg.to_name, &msg.subject})
+    if (*field && !IsValidUtf8(**field)) **field = ValidUtf8(**field);
+  for (TextLine* l = msg.text; l; l = l->next)
+    if (!IsValidUtf8(l->text)) l->text = ValidUtf8(l->text);
 }
 
 // A stored message's lines that name its set, each ending in a line feed.
@@ -557,7 +571,12 @@ int write_message(MessageRecord& msg, TextForm text_form) {
   r.serial = msgid_serial();
   if (as_stored) r.charset_lines = charset_lines(msg);
   StripKludges(msg);
-  if (!as_stored) msg.charset = storage_charset(msg);
+  if (CurArea().is(AREA_ECHOMAIL)) r.origin = GetOrigin();
+  if (!as_stored) {
+    make_valid_utf8(msg);
+    r.origin = ValidUtf8(r.origin);
+    msg.charset = storage_charset(msg, r.origin);
+  }
   r.needs_chrs = !stored_bytes_ascii(msg);
   // The header holds the stored bytes while it is written; the record
   // keeps what was stored, cut to the header's sizes (in UTF-8 again unless

@@ -580,6 +580,11 @@ TEST_F(WriteMsg, StoredInItsCharacterSetWithAChrsLine) {
       {"", nullptr, "caf\u00E9\n", "\x01" "CHRS: CP437 2\rcaf\x82\r", "CP437"},
       {"", nullptr, "plain\n", "plain\r", "CP437"},  // nothing to say for ASCII
       {"CP866", nullptr, "Нет café\n", "\x01" "CHRS: UTF-8 4\r\xD0\x9D\xD0\xB5\xD1\x82 caf\xC3\xA9\r", "UTF-8"},
+      // Bytes that are no UTF-8 are stored as the screen showed them (their
+      // CP437 characters), never raw under a line naming another set.
+      {"UTF-8", nullptr, "Gr\xFC\xDF" "e\n", "\x01" "CHRS: UTF-8 4\rGr\xE2\x81\xBF\xE2\x96\x80" "e\r", "UTF-8"},
+      {"", nullptr, "Caf\x82\n", "\x01" "CHRS: CP437 2\rCaf\x82\r", "CP437"},
+      {"LATIN-1", nullptr, "Caf\x82\n", "\x01" "CHRS: LATIN-1 2\rCaf\xE9\r", "LATIN-1"},
   };
   make_area(AREA_LOCAL);
   uint32_t number = 1;

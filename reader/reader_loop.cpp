@@ -215,7 +215,10 @@ void go_dos() {
 int CKey(int key) { return ConvertKey(key); }
 
 std::string help_key_hint() {
-  if (reader_seams.show_help == nullptr && !(string_vars.help_file && help_setup)) return "";
+  // Help comes only from the configured file, and only once it could be
+  // opened: a key is never offered that would show nothing.
+  if (!string_vars.help_file) return "";
+  if (!help_setup) return "no help file";
   const auto& f1_macro = macros[1];
   const bool f1_plays_macro = f1_macro && !f1_macro->empty() && (*f1_macro)[0] != 0;
   if (!f1_plays_macro && mainakeys[static_cast<size_t>(rkey::F1 >> 8)] == do_help) return "F1 help";

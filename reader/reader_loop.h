@@ -23,7 +23,8 @@ void reader_close_screen();
 int CKey(int key);
 // "F1 help" or "Alt-H help" for the status line: the key that opens the
 // help (F1 unless a macro or a ReadKey line took it); empty when neither
-// does or there is no help to show.
+// does or no help file is configured; "no help file" when the configured
+// one could not be opened.
 std::string help_key_hint();
 // The mouse menu on the top row.
 void place_mouse_menu();

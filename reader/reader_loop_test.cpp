@@ -8,6 +8,7 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "help/help.h"
 #include "msgbase/msgrec.h"
 #include "msgtext/ask.h"
 #include "reader/area_switch.h"
@@ -317,8 +318,13 @@ TEST(HelpKeyHint, NamesTheKeyThatOpensTheHelp) {
   init_reader_keys();
   for (auto& m : macros) m.reset();
   string_vars.help_file.reset();
+  help_setup = 0;
   EXPECT_EQ(help_key_hint(), "") << "no help to show";
   reader_seams.show_help = [] {};
+  EXPECT_EQ(help_key_hint(), "") << "no help file configured";
+  string_vars.help_file = "missing.hlp";
+  EXPECT_EQ(help_key_hint(), "no help file") << "configured, but it could not be opened";
+  help_setup = 1;
   EXPECT_EQ(help_key_hint(), "F1 help");
   macros[1] = KeyMacro{'x', 0};
   EXPECT_EQ(help_key_hint(), "Alt-H help") << "F1 plays its macro";
@@ -326,6 +332,8 @@ TEST(HelpKeyHint, NamesTheKeyThatOpensTheHelp) {
   EXPECT_EQ(help_key_hint(), "");
   macros[1].reset();
   reader_seams.show_help = nullptr;
+  string_vars.help_file.reset();
+  help_setup = 0;
   init_reader_keys();
 }
 

@@ -144,7 +144,7 @@ void search_current_area(SearchMemory& memory, const std::string& text, SearchSc
   message = KillMsg(std::move(message));
   set_rcvd = 0;
   const std::optional<SearchWalk> walk = scope == SearchScope::recipient
-                                             ? personal_start(memory, text, a.curr_msg, a.msg_count)
+                                             ? personal_start(memory, text, a.curr_msg, a.msg_count, a.lastread_msg)
                                              : keyword_start(memory, text, a.curr_msg, a.msg_count, direction);
   bmg_setsearch(text);
   bool escaped = false;
@@ -182,7 +182,8 @@ std::optional<SearchHit> pmail_in_area(bool& escaped) {
   message = KillMsg(std::move(message));
   set_rcvd = 0;
   if (window) SendMsgWnd("Area: " + a.tag, 1);
-  const std::optional<SearchWalk> walk = personal_start(pmail_memory, pm_name, a.curr_msg, a.msg_count);
+  const std::optional<SearchWalk> walk =
+      personal_start(pmail_memory, pm_name, a.curr_msg, a.msg_count, a.lastread_msg);
   bmg_setsearch(pm_name);
   std::optional<SearchHit> hit;
   if (walk) {
@@ -215,14 +216,16 @@ std::optional<SearchWalk> keyword_start(SearchMemory& memory, const std::string&
 }
 
 std::optional<SearchWalk> personal_start(SearchMemory& memory, const std::string& name, uint32_t curr,
-                                         uint32_t count) {
+                                         uint32_t count, uint32_t lastread) {
   const bool again = curr == lastfound && same_ignoring_case(name, memory.previous);
   if (!again) {
     lastfound = 0;
     memory.previous = name;
   }
-  if (curr >= count) return std::nullopt;
-  return SearchWalk{curr + 1, 1};
+  // The first message of a never-read area is unread mail like the rest.
+  const uint32_t from = !again && lastread == 0 && curr <= 1 ? 1 : curr + 1;
+  if (from > count) return std::nullopt;
+  return SearchWalk{from, 1};
 }
 
 std::optional<SearchHit> find_message(SearchWalk walk, uint32_t count, SearchScope scope, const SearchPoll& poll) {

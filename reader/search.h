@@ -39,11 +39,12 @@ struct SearchWalk {
 // becomes 0 and the text the previous one). Nothing to walk: nullopt.
 std::optional<SearchWalk> keyword_start(SearchMemory& memory, const std::string& text, uint32_t curr,
                                         uint32_t count, int direction);
-// The start of the personal-mail scans: always after the current message,
-// forwards; a different name, or having moved off the last hit, starts a
-// new scan (`lastfound` becomes 0).
+// The start of the personal-mail scans: after the current message,
+// forwards, or at the first message of an area where nothing has been read
+// (`lastread` 0) while the reader is at its start; a different name, or
+// having moved off the last hit, starts a new scan (`lastfound` becomes 0).
 std::optional<SearchWalk> personal_start(SearchMemory& memory, const std::string& name, uint32_t curr,
-                                         uint32_t count);
+                                         uint32_t count, uint32_t lastread);
 
 struct SearchHit {
   uint32_t msgn = 0;

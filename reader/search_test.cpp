@@ -54,16 +54,31 @@ TEST(SearchStart, ContinuesAfterTheLastHitInTheCurrentDirection) {
   lastfound = 0;
 }
 
-TEST(SearchStart, PersonalScansAlwaysStartAfterTheCurrentMessage) {
+TEST(SearchStart, PersonalScansStartAfterTheCurrentMessage) {
   SearchMemory memory;
   lastfound = 3;
-  EXPECT_EQ(personal_start(memory, "Ann Reader", 3, 5)->from, 4u);
+  EXPECT_EQ(personal_start(memory, "Ann Reader", 3, 5, 3)->from, 4u);
   EXPECT_EQ(lastfound, 0u);  // a name not looked for before starts a new scan
   EXPECT_EQ(memory.previous, "Ann Reader");
   lastfound = 3;
-  EXPECT_EQ(personal_start(memory, "ann reader", 3, 5)->from, 4u);
+  EXPECT_EQ(personal_start(memory, "ann reader", 3, 5, 3)->from, 4u);
   EXPECT_EQ(lastfound, 3u);
-  EXPECT_FALSE(personal_start(memory, "Ann Reader", 5, 5));
+  EXPECT_FALSE(personal_start(memory, "Ann Reader", 5, 5, 5));
+  lastfound = 0;
+}
+
+// Nothing read in the area: its first message is looked at too; once the
+// scan found it, the next call goes on after it.
+TEST(SearchStart, PersonalScanOfANeverReadAreaBeginsAtTheFirstMessage) {
+  SearchMemory memory;
+  lastfound = 0;
+  EXPECT_EQ(personal_start(memory, "Ann Reader", 1, 5, 0)->from, 1u);
+  EXPECT_EQ(personal_start(memory, "Ann Reader", 0, 5, 0)->from, 1u);
+  EXPECT_EQ(personal_start(memory, "Ann Reader", 1, 1, 0)->from, 1u);
+  EXPECT_FALSE(personal_start(memory, "Ann Reader", 0, 0, 0));
+  lastfound = 1;
+  EXPECT_EQ(personal_start(memory, "Ann Reader", 1, 5, 0)->from, 2u);
+  EXPECT_EQ(personal_start(memory, "Ann Reader", 1, 5, 1)->from, 2u) << "message 1 read";
   lastfound = 0;
 }
 
@@ -206,7 +221,21 @@ TEST_F(PersonalScan, GoesThroughTheAreasAndEndsWhereItBegan) {
   EXPECT_EQ(message->to_name, "Ann Reader");
   run_pmail();
   EXPECT_EQ(switch_vars.current_area, 0);
+  EXPECT_EQ(CurArea().curr_msg, 0u) << "still never read: the reader starts at its first message";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.file("area1")), {}), 3)
+      << "passing through read nothing: no last-read file";
+}
+
+// In areas where nothing was read the first message is personal mail too.
+TEST_F(PersonalScan, LooksAtTheFirstMessageOfANeverReadArea) {
+  msgtext_test::write_file(dir_.file("area1") + "/1.msg",
+                           msgtext_test::fido_bytes({.to = "Ann Reader", .text = "x\r"}));
+  run_pmail();
+  EXPECT_EQ(switch_vars.current_area, 1);
   EXPECT_EQ(CurArea().curr_msg, 1u);
+  run_pmail();
+  EXPECT_EQ(switch_vars.current_area, 2);
+  EXPECT_EQ(CurArea().curr_msg, 3u);
 }
 
 }  // namespace

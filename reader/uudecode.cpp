@@ -156,8 +156,12 @@ UuWrite write_uu_file(const std::string& path, std::string_view data, unsigned m
 }
 
 void uudecode_msg() {
-  if (!message || message->text == nullptr) return;
-  const std::optional<UuFile> file = find_uu_file(message->text);
+  if (message) uudecode_text(message->text);
+}
+
+void uudecode_text(const TextLine* text) {
+  if (text == nullptr) return;
+  const std::optional<UuFile> file = find_uu_file(text);
   if (!file) return;
   std::string name = uu_default_name(file->begin.name);
   if (!GetString("Uudecode", "Enter filename", name, 64) || name.empty()) return;

@@ -61,8 +61,12 @@ enum class UuWrite { written, exists, cannot_create, write_failed };
 // new one is completely written. A failed write leaves no partial file.
 UuWrite write_uu_file(const std::string& path, std::string_view data, unsigned mode, bool replace);
 
-// The reader's command: asks for the file name (proposing the message's),
-// asks before replacing an existing file, and writes the file.
+// The reader's command on the message being read: asks for the file name
+// (proposing the message's), asks before replacing an existing file, and
+// writes the file.
 void uudecode_msg();
+// The same on the lines from `text` on (the editor's: the message being
+// edited, which the reader no longer holds).
+void uudecode_text(const TextLine* text);
 
 }  // namespace tumek

@@ -3,6 +3,7 @@
 // button is pressed, Enter is given in an edit field, or Escape.
 #include "screen/dialogs.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "screen/keydecode.h"
@@ -246,8 +247,21 @@ struct DialogRun {
         result = 27;
         break;
       default:
+        if (const int keyed = KeyedButton(code); keyed >= 0) {
+          Focus = keyed;
+          Activate(true);
+        }
         break;
     }
+  }
+
+  // The button a typed letter presses, or -1.
+  int KeyedButton(int code) {
+    if (code <= 0 || code >= 128 || !std::isalpha(code)) return -1;
+    const char letter = char(std::tolower(code));
+    for (int i = 0; i < d->count; ++i)
+      if (const ButtonRec* b = At(i).button(); b && b->key == letter) return i;
+    return -1;
   }
 
   void OnCommand(const EventRec& e) {

@@ -122,6 +122,7 @@ void SetupButton(ButtonRec* b, std::string_view text, int x, int y, int selattr,
   b->shadowattr = shadowattr;
   b->pressed = 0;
   b->focus = 0;
+  b->key = 0;
 }
 
 void SetDlgColor(DialogRec* d) {
@@ -166,6 +167,17 @@ void WriteSettings() {
   }
 }
 
+namespace {
+
+// The letter that answers a yes/no question, as users type it.
+char answer_key(std::string_view text) {
+  if (text == "Yes") return 'y';
+  if (text == "No") return 'n';
+  return 0;
+}
+
+}  // namespace
+
 int ChoiceBox(const char* title, const char* message, const char* b1, const char* b2,
               const char* b3) {
   const char* texts[3] = {b1, b2, b3};
@@ -187,6 +199,7 @@ int ChoiceBox(const char* title, const char* message, const char* b1, const char
   int col = width / 2 - w / 2 - 1;
   for (int i = 0; i < given; ++i) {
     SetupButton(buttons[i], texts[i], col, row, cm[DlgButSel], cm[DlgButNorm], cm[DlgButShadow]);
+    buttons[i]->key = answer_key(texts[i]);
     col += int(std::strlen(texts[i])) + 6;
   }
   cb.count = given;

@@ -28,6 +28,7 @@ struct ButtonRec {
   uint8_t focus = 0;
   int normattr = 0, selattr = 0, shadowattr = 0;
   std::string text{};
+  char key = 0;  // a lower-case letter that presses it in either case; 0 for none
 };
 
 struct CheckRec {

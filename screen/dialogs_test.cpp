@@ -116,6 +116,23 @@ TEST_F(Dialogs, ChoiceBoxGeometryAndResults) {
   EXPECT_EQ(ChoiceBox(nullptr, nullptr, "One", "Two"), ID_B_TWO);
 }
 
+// A yes/no question is answered with Y or N in either case; other letters,
+// and letters in other boxes, do nothing.
+TEST_F(Dialogs, YesNoBoxAnswersToTheLetters) {
+  const struct {
+    const char* keys;
+    int want;
+  } cases[] = {{"y", ID_B_ONE}, {"Y", ID_B_ONE}, {"n", ID_B_TWO}, {"N", ID_B_TWO}, {"x\r", ID_B_ONE}};
+  for (const auto& c : cases) {
+    Type(c.keys);
+    EXPECT_EQ(ChoiceBox(nullptr, "Sure?", "Yes", "No"), c.want) << c.keys;
+  }
+  Type("n\x1b");
+  EXPECT_EQ(ChoiceBox(nullptr, "x", "Append", "Replace"), 27) << "no letter answers other buttons";
+  Type("y\x1b");
+  EXPECT_EQ(ChoiceBox(nullptr, "x", "  Ok  "), 27);
+}
+
 TEST_F(Dialogs, GetStringAcceptsOrLeavesBuffer) {
   std::string buf = "old";
   Type("new\r");

@@ -13,7 +13,9 @@
 //
 // Texts are CP437: 81 hex u-umlaut, 82 e-acute, 84 a-umlaut, 8A e-grave,
 // 94 o-umlaut, 96 u-circumflex, 9C pound sign, E1 sharp s, F8 degree
-// sign; B3..DA draw boxes.
+// sign; B3..DA draw boxes. The writer takes text as the reader holds it,
+// in UTF-8, so each text is decoded before it is handed over; the writer
+// then stores it in the board's set and says so in the CHRS line.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +32,9 @@
 
 #include "config/area.h"
 #include "config/settings.h"
+#include "core/charset.h"
 #include "core/netaddr.h"
+#include "core/utf8.h"
 #include "msgbase/msgrec.h"
 #include "msgbase/quick.h"
 #include "msgtext/writemail.h"
@@ -481,6 +485,10 @@ struct Base {
   time_t now = 0;
 };
 
+// A text of the tables above (or the user's name from the command line,
+// which is taken as it comes when it is UTF-8 already) as UTF-8.
+std::string from_cp437(const std::string& text) { return IsValidUtf8(text) ? text : DecodeText(text, "CP437"); }
+
 // Stores one message in the current area through the writer; the MSGID it
 // was given, or nothing when it could not be written.
 std::optional<std::string> store(const Base& base, const Post& post, time_t when, const std::vector<std::string>& lines,
@@ -490,9 +498,9 @@ std::optional<std::string> store(const Base& base, const Post& post, time_t when
   clearmsg(msg);
   msg.flags = MSG_NEW;
   msg.msgnum = area.msg_count + 1;
-  msg.from_name = replace_user(post.from, base.user);
-  msg.to_name = replace_user(post.to, base.user);
-  msg.subject = subject;
+  msg.from_name = from_cp437(replace_user(post.from, base.user));
+  msg.to_name = from_cp437(replace_user(post.to, base.user));
+  msg.subject = from_cp437(subject);
   msg.date_written = when;
   msg.from_addr = base.own;
   msg.to_addr = base.own;
@@ -503,7 +511,7 @@ std::optional<std::string> store(const Base& base, const Post& post, time_t when
   // are; the reader finds the quotes by their prefix.
   TextLine* last = nullptr;
   for (const std::string& l : lines) {
-    last = InsertAfter(last, l);
+    last = InsertAfter(last, from_cp437(l));
     if (!msg.text) msg.text = last;
   }
   if (writemsg(msg) != 1) return std::nullopt;

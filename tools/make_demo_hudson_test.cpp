@@ -166,6 +166,32 @@ TEST_F(MakeDemoHudson, WritesTwoBoardsTheReaderReads) {
   }
 }
 
+// The letters beyond ASCII read back as they were written: the names and
+// subject of the header and the text alike, nothing shown as a replacement.
+TEST_F(MakeDemoHudson, LettersBeyondAsciiReadRight) {
+  const std::string user = "Ann Reader";
+  ASSERT_EQ(run_tool({dir_.path(), user, "2:999/123"}), 0);
+  const std::vector<Board> boards = read_boards(dir_.path(), user);
+  ASSERT_EQ(boards.size(), 2u);
+  const std::string replacement = "\uFFFD";
+  const MessageRecord* cafe = nullptr;
+  bool bjoern_in_text = false;
+  for (const Board& b : boards) {
+    for (const MessagePtr& m : b.messages) {
+      for (const auto* f : {&m->from_name, &m->to_name, &m->subject})
+        EXPECT_EQ(f->value_or("").find(replacement), std::string::npos) << f->value_or("");
+      for (const TextLine* l = m->text; l; l = l->next) {
+        EXPECT_EQ(l->text.find(replacement), std::string::npos) << l->text;
+        bjoern_in_text |= l->text.find("Bj\u00F6rn") != std::string::npos;
+      }
+      if (m->subject == "Caf\u00E9 at the harbour") cafe = m.get();
+    }
+  }
+  ASSERT_NE(cafe, nullptr);
+  EXPECT_EQ(cafe->from_name, "Bj\u00F6rn Str\u00F6m");
+  EXPECT_TRUE(bjoern_in_text);
+}
+
 TEST_F(MakeDemoHudson, RefusesWhatItShouldNotWrite) {
   // A base already there, under any case of its names, is left as it was.
   const std::string upper = dir_.path() + "/MSGHDR.BBS";
