@@ -11,6 +11,7 @@
 #include "lookup/userlist.h"
 #include "lookup/vsevops.h"
 #include "msgtext/ask.h"
+#include "msgtext/recovery.h"
 #include "reader/display.h"
 #include "reader/export.h"
 #include "reader/hexdump.h"
@@ -38,6 +39,22 @@ int ask_with_choice_box(std::string_view title, std::string_view message,
     case ID_B_THREE: return 2;
     default: return -1;
   }
+}
+
+// The editor's text on a way out that ends the program.
+std::string keep_typed_text() {
+  if (!editor_running()) return {};
+  const std::string path = keep_editor_text();
+  return path.empty() ? std::string("The message being written could not be saved.")
+                      : "The message being written was saved in " + path;
+}
+
+void note_recovery_files() {
+  const std::vector<std::string> files = FindRecoveryFiles();
+  if (files.empty()) return;
+  const std::string text = files.size() == 1 ? "A recovery file exists: " + files[0]
+                                             : std::to_string(files.size()) + " recovery files exist in " + RecoveryDir();
+  ChoiceBox("", text.c_str(), "  Ok  ", nullptr, nullptr);
 }
 
 void install_compose_seams() {
@@ -87,6 +104,8 @@ void install_reader_seams() {
     InitScreen();
   };
   app_seams.show_title_box = reader_open_screen;
+  app_seams.note_recovery_files = note_recovery_files;
+  app_seams.keep_typed_text = keep_typed_text;
   app_seams.open_help = [] {
     if (string_vars.help_file) HelpInit(*string_vars.help_file);
   };

@@ -712,6 +712,10 @@ void type_character(char32_t c) {
 
 void dispatch_key(int key) {
   ClearCharsetNote();
+  if (key == kKeyPastedBreak) {
+    newline();
+    return;
+  }
   if (IsCharKey(key)) {
     type_character(KeyChar(key));
     return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "msgbase/msgrec.h"
@@ -15,6 +16,13 @@ namespace tumek {
 // (possibly new) first line. With `chop` non-zero and the ChopQuote switch
 // on, quoted text after the user's last own line is cut.
 int editmsg(MessageRecord& msg, int chop);
+
+// True while editmsg runs.
+bool editor_running();
+// The text of the editor run (line being typed included) kept in a new
+// recovery file (msgtext/recovery.h): its path, empty when none could be
+// made or no run is on. For a way out that ends the program.
+std::string keep_editor_text();
 
 // Work the editor calls but does not own. Each slot stays empty (its key
 // does nothing) until the owner registers a function at start-up.

@@ -487,7 +487,7 @@ TEST_F(EditorFiles, RecoveryFilesNeverReplaceEachOther) {
 }
 
 TEST_F(EditorFiles, FatalErrorSavesTheTextAndSaysWhere) {
-  string_vars.home_dir = dir_.string();
+  string_vars.swap_path = dir_.string();
   set_text({"precious words\n"});
   ed.msgtop = ed.current = msg.text;
   ed.line_buf = msg.text->text;
@@ -495,6 +495,7 @@ TEST_F(EditorFiles, FatalErrorSavesTheTextAndSaysWhere) {
               "Error! function EdPutLine: illegal coordinates - y = 99!\nThe message being written "
               "was saved in .*tumek-recovered-1.txt");
   ed.msgtop = ed.current = nullptr;
+  string_vars.swap_path.reset();
 }
 
 }  // namespace
