@@ -100,8 +100,10 @@ TEST_F(TypedTextE2E, TermAndHangUpKeepTheTextAndTheNextStartSaysSo) {
     ASSERT_EQ(::kill(t->pid(), sig), 0);
     EXPECT_EQ(t->wait_exit(), 128 + sig);
     EXPECT_EQ(recovered(), "precious words\nhalf a line\n") << sig;
-    EXPECT_TRUE(shows(*t, "The message being written was saved in"));
-    EXPECT_TRUE(shows(*t, "tumek-recovered-1.txt"));
+    ASSERT_TRUE(shows(*t, "The message being written was saved in"));
+    std::string screen = t->screen();
+    std::erase(screen, '\n');  // the path may wrap
+    EXPECT_NE(screen.find("saved in " + dir.file("swap/tumek-recovered-1.txt")), std::string::npos) << screen;
     EXPECT_EQ(stored(), std::vector<std::string>{"1.msg"});
   }
   dir.write("tumek.cfg", config);
@@ -128,10 +130,12 @@ TEST_F(TypedTextE2E, WriteErrorThenCancelKeepsTheText) {
 // Past the file-size limit the write fails like any other (no SIGXFSZ
 // death, no empty message), and Cancel keeps the text.
 TEST_F(TypedTextE2E, FileSizeLimitIsAWriteError) {
+  // 512 bytes (sh counts blocks of 512): the stored message is longer, the
+  // text alone shorter.
   auto t = start("ulimit -f 1");
   new_message(*t);
   std::string typed;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 6; ++i) {
     const std::string line = "Line " + std::to_string(i) + std::string(60, 'x');
     t->type(line);
     t->keys({"Enter"});
@@ -159,7 +163,7 @@ TEST_F(TypedTextE2E, PasteIsText) {
   t->keys({"M-s"});
   ASSERT_TRUE(gone(*t, "  Y: 0"));
   const std::string msg = dir.read("local/2.msg");
-  EXPECT_NE(msg.find("one\rtwo[A\rthree\rend"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("one\rtwo[A\rthree\rend"), std::string::npos) << ::testing::PrintToString(msg);
 }
 
 TEST_F(TypedTextE2E, ExternalEditorThatFailsStoresNothing) {
