@@ -467,7 +467,7 @@ TEST_F(EditorFiles, ImportPutsTheFileAboveTheCursorLineFramed) {
 
 TEST_F(EditorFiles, ImportOfAMissingFileChangesNothing) {
   set_text({"mine\n"});
-  edit("\x1bi" + (dir_ / "none").string() + "\r");
+  edit("\x1bi" + (dir_ / "none").string() + "\r" + "\r");  // the box that says so, then Ok
   EXPECT_EQ(lines(), std::vector<std::string>{"mine\n"});
 }
 

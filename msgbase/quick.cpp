@@ -201,7 +201,11 @@ bool lock_base() {
       base_locked = true;
       return true;
     }
-    if ((errno != EACCES && errno != EAGAIN && errno != EINTR) || waited >= kLockWaitMs) return false;
+    if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
+    if (waited >= kLockWaitMs) {
+      NoteWriteFailure(0, true, LockHolder(files.info.get(), F_WRLCK, kLockOffset, 1));
+      return false;
+    }
     struct timespec pause {0, kLockPollMs * 1000000L};
     ::nanosleep(&pause, nullptr);
   }
