@@ -41,6 +41,20 @@ namespace {
 WriteFailure last_write_failure;
 }  // namespace
 
+LockWaitSeams lock_wait_seams;
+
+bool LockWait::Step() {
+  if (!begun_) {
+    begun_ = true;
+    if (lock_wait_seams.begin) lock_wait_seams.begin();
+  }
+  return lock_wait_seams.keep_waiting == nullptr || lock_wait_seams.keep_waiting();
+}
+
+LockWait::~LockWait() {
+  if (begun_ && lock_wait_seams.end) lock_wait_seams.end();
+}
+
 void NoteWriteFailure(int error, bool locked, pid_t lock_holder) {
   last_write_failure = {error, locked, lock_holder};
 }
@@ -184,10 +198,14 @@ bool set_first_byte_lock(int fd, short type) {
 }  // namespace
 
 LockResult lock_first_byte(int fd, int wait_ms) {
+  LockWait wait;
   for (int waited = 0;; waited += kLockStepMs) {
     if (set_first_byte_lock(fd, F_WRLCK)) return LockResult::locked;
     if (errno != EACCES && errno != EAGAIN) return LockResult::failed;
-    if (waited >= wait_ms) return LockResult::busy;
+    if (waited >= wait_ms || !wait.Step()) {
+      NoteWriteFailure(0, true, LockHolder(fd, F_WRLCK, 0, 1));
+      return LockResult::busy;
+    }
     ::usleep(kLockStepMs * 1000);
   }
 }

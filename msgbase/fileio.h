@@ -57,6 +57,31 @@ WriteFailure TakeWriteFailure();
 // or unknown.
 pid_t LockHolder(int fd, short type, off_t start, off_t length);
 
+// While a base waits for another program's lock: `begin` once it has to
+// wait (the user is told), `keep_waiting` at every step (false: the user
+// gave up), `end` when the wait is over. Empty slots: the wait is silent
+// and lasts its full time. The screen fills them at start-up.
+struct LockWaitSeams {
+  void (*begin)() = nullptr;
+  bool (*keep_waiting)() = nullptr;
+  void (*end)() = nullptr;
+};
+extern LockWaitSeams lock_wait_seams;
+
+// One wait for a lock: Step at every pause (false when the user gave up);
+// the notice goes when the object does.
+class LockWait {
+ public:
+  LockWait() = default;
+  LockWait(const LockWait&) = delete;
+  LockWait& operator=(const LockWait&) = delete;
+  ~LockWait();
+  bool Step();
+
+ private:
+  bool begun_ = false;
+};
+
 // Reads up to `size` bytes at `offset`, retrying short reads; gives the
 // number read (0 at end of file or on error).
 size_t read_at(int fd, void* buf, size_t size, off_t offset);

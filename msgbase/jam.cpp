@@ -315,7 +315,6 @@ bool lock_base() {
       return true;
     case LockResult::busy:
       error_text = "the JAM base " + base.path + " stays locked by another program; nothing was written";
-      NoteWriteFailure(0, true, LockHolder(base.jhr.get(), F_WRLCK, 0, 1));
       return false;
     case LockResult::failed: break;
   }

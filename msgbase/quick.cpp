@@ -196,13 +196,14 @@ bool set_base_lock(short type) {
 // as it is, since no program can lock there.
 bool lock_base() {
   if (base_locked) return true;
+  LockWait wait;
   for (int waited = 0;; waited += kLockPollMs) {
     if (set_base_lock(F_WRLCK) || errno == ENOLCK) {
       base_locked = true;
       return true;
     }
     if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
-    if (waited >= kLockWaitMs) {
+    if (waited >= kLockWaitMs || !wait.Step()) {
       NoteWriteFailure(0, true, LockHolder(files.info.get(), F_WRLCK, kLockOffset, 1));
       return false;
     }
