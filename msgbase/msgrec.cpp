@@ -155,6 +155,7 @@ const MsgBaseOps msgdo[4] = {
         .MsgAbandon = SquishMsgAbandon,
         .LinkReply = SquishMsgLinkReply,
         .AreaScan = SquishMsgAreaScan,
+        .WriteError = TakeWriteFailure,
     },
 };
 
