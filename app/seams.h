@@ -3,6 +3,8 @@
 // them with the reader's functions.
 #pragma once
 
+#include <string>
+
 namespace tumek {
 
 struct AppSeams {
@@ -12,6 +14,13 @@ struct AppSeams {
   // Hides the cursor, fits the margins to the screen, shows the title box,
   // waits for a key and clears the main window.
   void (*show_title_box)() = nullptr;
+  // Says once, after the title box, that recovery files from an earlier
+  // run exist.
+  void (*note_recovery_files)() = nullptr;
+  // On a way out that ends the program (SIGTERM, SIGHUP, the terminal
+  // gone): keeps what the user is typing in a recovery file; the line to
+  // print once the terminal is restored, empty when nothing was being typed.
+  std::string (*keep_typed_text)() = nullptr;
   // Opens the help file when one is configured.
   void (*open_help)() = nullptr;
   // Status bar, header area, key pre-processor and the reader's main loop,

@@ -2,6 +2,7 @@
 // configuration and areas, the -I report, and handing over to the reader.
 #include "app/startup.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,9 +213,18 @@ void call(void (*step)()) {
 void install_shutdown_path() {
   set_shutdown_hook(&out_of_memory_shutdown);
   install_new_handler();
-  // SIGTERM, SIGHUP or a terminal gone: the open area's position is saved
-  // and the terminal put back before the program ends by the signal.
-  SetLeaveHandler([](int) { cleanup(); });
+  // SIGTERM, SIGHUP or a terminal gone: the text being typed is kept, the
+  // open area's position saved and the terminal put back before the
+  // program ends by the signal; then the user is told where the text is.
+  SetLeaveHandler([](int) {
+    const std::string note = app_seams.keep_typed_text ? app_seams.keep_typed_text() : std::string();
+    cleanup();
+    TTRestoreNow();
+    if (!note.empty()) std::fprintf(stderr, "\n%s\n", note.c_str());
+  });
+  // Past a file-size limit a write fails (EFBIG) and takes the write-error
+  // path like any other, instead of killing the program mid-write.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void reset_options() {
@@ -411,6 +421,7 @@ StartResult opening(std::optional<std::string_view> config_name, std::optional<s
   screen_is_open() = true;
   fit_margins();  // maxx is the terminal's width now
   call(app_seams.show_title_box);
+  call(app_seams.note_recovery_files);
   return {true, 0};
 }
 

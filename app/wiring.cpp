@@ -10,7 +10,9 @@
 #include "help/help.h"
 #include "lookup/userlist.h"
 #include "lookup/vsevops.h"
+#include "msgbase/fileio.h"
 #include "msgtext/ask.h"
+#include "msgtext/recovery.h"
 #include "reader/display.h"
 #include "reader/export.h"
 #include "reader/hexdump.h"
@@ -22,7 +24,10 @@
 #include "reader/thread_view.h"
 #include "reader/seams.h"
 #include "reader/uudecode.h"
+#include "screen/ansi.h"
 #include "screen/dialogs.h"
+#include "screen/win.h"
+#include "config/colors.h"
 
 namespace tumek {
 namespace {
@@ -38,6 +43,45 @@ int ask_with_choice_box(std::string_view title, std::string_view message,
     case ID_B_THREE: return 2;
     default: return -1;
   }
+}
+
+// The editor's text on a way out that ends the program.
+std::string keep_typed_text() {
+  if (!editor_running()) return {};
+  const std::string path = keep_editor_text();
+  return path.empty() ? std::string("The message being written could not be saved.")
+                      : "The message being written was saved in " + path;
+}
+
+void note_recovery_files() {
+  const std::vector<std::string> files = FindRecoveryFiles();
+  if (files.empty()) return;
+  const std::string text = files.size() == 1 ? "A recovery file exists: " + files[0]
+                                             : std::to_string(files.size()) + " recovery files exist in " + RecoveryDir();
+  ChoiceBox("", text.c_str(), "  Ok  ", nullptr, nullptr);
+}
+
+// The notice while a base waits for another program's lock; Escape gives
+// the wait up.
+WindowRec* lock_notice = nullptr;
+WindowRec* before_lock_notice = nullptr;
+
+void show_lock_notice() {
+  before_lock_notice = Wtop();
+  lock_notice = WPopUp(44, 4, 24, cm[InputBorder], cm[InputNorm]);
+  if (lock_notice != nullptr) {
+    WWriteStr(1, 0, cm[InputNorm], "Waiting for the message base lock...");
+    WWriteStr(1, 1, cm[InputNorm], "Esc gives up");
+    TTFlush();
+  }
+}
+
+void close_lock_notice() {
+  if (lock_notice != nullptr) {
+    WClose(lock_notice);
+    WCurr(before_lock_notice);
+  }
+  lock_notice = nullptr;
 }
 
 void install_compose_seams() {
@@ -86,6 +130,9 @@ void install_reader_seams() {
     InitScreen();
   };
   app_seams.show_title_box = reader_open_screen;
+  app_seams.note_recovery_files = note_recovery_files;
+  app_seams.keep_typed_text = keep_typed_text;
+  lock_wait_seams = {show_lock_notice, [] { return !EscapeWaiting(); }, close_lock_notice};
   app_seams.open_help = [] {
     if (string_vars.help_file) HelpInit(*string_vars.help_file);
   };

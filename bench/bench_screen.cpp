@@ -182,6 +182,24 @@ void BM_DecodeKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeKeys);
 
+// 1 MB of text lines through the decoder: typed as it is (arg 0) and as a
+// bracketed paste (arg 1), which must cost no more.
+void BM_DecodePaste1MB(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1 << 20)) text += "A line of pasted text, as long as a line of mail usually is.\r\n";
+  const std::string bytes = state.range(0) ? "\x1b[200~" + text + "\x1b[201~" : text;
+  for (auto _ : state) {
+    KeyDecoder d;
+    d.SetUtf8(true);
+    std::vector<int> keys;
+    keys.reserve(bytes.size());
+    for (char c : bytes) d.Add(uint8_t(c), keys);
+    benchmark::DoNotOptimize(keys.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_DecodePaste1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tumek
 

@@ -13,6 +13,7 @@
 #include "editor/editor.h"
 #include "msgtext/ask.h"
 #include "msgtext/readmail.h"
+#include "msgtext/recovery.h"
 #include "msgtext/template.h"
 #include "reader/area_switch.h"
 #include "reader/display.h"
@@ -104,6 +105,18 @@ void fill_header_in_area(MessageRecord& msg, int kind, uint32_t answered_pos) {
   msg.reply_to = (kind & (MK_NEW | MK_OAREA)) ? 0 : answered_pos;
   clear_attributes(msg.attrib);
   msg.replies.fill(0);
+}
+
+// Stores the edited message. When the user gives a write up after an
+// error, the text typed is kept in a recovery file and the user told where,
+// so that Cancel never throws the typing away.
+void save_or_keep(MessageRecord& msg) {
+  const std::string typed = RecoveryText(msg.text);
+  if (save(msg)) return;
+  const std::string path = SaveRecoveryText(typed);
+  AskChoice("", path.empty() ? std::string("The message could not be kept in a recovery file either")
+                             : "The message was kept in " + path,
+            {"Ok"}, 0);
 }
 
 // Points the answered message's header at the reply saved for it.
@@ -217,7 +230,7 @@ void reply_msg(int kind) {
 
   editRet = compose_editor(*msg, (kind & (MK_REPLY | MK_NEW)) ? 0 : 1);
   if (editRet == 1) {
-    save(*msg);
+    save_or_keep(*msg);
     if (!(kind & (MK_NEW | MK_OAREA))) link_reply(answered_msgnum, home);
   }
   msg.reset();
@@ -247,7 +260,7 @@ void change_msg() {
     // the margin, the text it has as well as what is typed.
     if (!string_vars.editor) refit_text(*msg, right_margin());
     editRet = compose_editor(*msg, 0);
-    if (editRet == 1) save(*msg);
+    if (editRet == 1) save_or_keep(*msg);
   }
   msg.reset();
   // Carbon copies are new messages: opening the area again counts them.

@@ -12,6 +12,7 @@
 #include "config/colors.h"
 #include "config/settings.h"
 #include "core/childproc.h"
+#include "msgtext/ask.h"
 #include "msgtext/reflow.h"
 #include "screen/ansi.h"
 #include "screen/dialogs.h"
@@ -219,6 +220,17 @@ TextLine* append_line(TextLine*& head, TextLine* last, std::string text) {
   return line;
 }
 
+// "No" comes first: it is the answer Enter gives.
+bool save_after_failure(int status) {
+  const std::string question = "Editor failed (status " + std::to_string(status) + "). Save the message anyway?";
+  return AskChoice("", question, {"No", "Yes"}, 0) == 1;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
 }  // namespace
 
 ExtEditSeams extedit_seams{run_editor_command, lend_screen, take_screen_back, report_error};
@@ -265,9 +277,15 @@ int externalEditor(MessageRecord& msg) {
     return kAborted;
   }
 
+  // A status other than 0 is the editor giving up (an abort command, a
+  // crash it caught): nothing is stored unless the user says so.
+  if (status != 0 && !save_after_failure(status)) return kAborted;
+
   msg.text = clearbuffer(msg.text);
   if (std::optional<std::string> bytes = read_back(tmp.path())) {
     msg.text = ext_read_text(*bytes, switch_vars.ExtFormat != 0, maxx);
+  } else if (!file_exists(tmp.path())) {
+    extedit_seams.report("The editor removed its file; nothing was saved");
   }
   return msg.text ? 1 : -1;
 }

@@ -11,6 +11,7 @@
 
 #include "config/settings.h"
 #include "msgbase/test_support.h"
+#include "msgtext/ask.h"
 #include "msgtext/reflow.h"
 
 namespace tumek {
@@ -264,6 +265,49 @@ TEST_F(ExtEditTest, FailuresBeforeEditingKeepTheTextAndAbort) {
     EXPECT_TRUE(leftovers().empty()) << c.what;
   }
   EXPECT_EQ(runs, 3);
+}
+
+// An editor that gives up (status not 0) stores nothing unless the user
+// says so; one that removed its file says so.
+TEST_F(ExtEditTest, FailedEditorAsksAndRemovedFileIsReported) {
+  static std::vector<std::string> asked;
+  static int answer = 0;
+  ask_choice = [](std::string_view, std::string_view message, const std::vector<std::string>& buttons) {
+    asked.emplace_back(message);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"No", "Yes"}));
+    return answer;
+  };
+  string_vars.editor = "ed";
+  const struct {
+    const char* what;
+    int status, answer;
+    bool remove;
+    int result;
+    Texts text;
+    std::vector<std::string> asked, reports;
+  } cases[] = {
+      {"status 1, No", 1, 0, false, -1, {"old\n"}, {"Editor failed (status 1). Save the message anyway?"}, {}},
+      {"status 1, Escape", 1, -1, false, -1, {"old\n"}, {"Editor failed (status 1). Save the message anyway?"}, {}},
+      {"status 2, Yes", 2, 1, false, 1, {"new\n"}, {"Editor failed (status 2). Save the message anyway?"}, {}},
+      {"file removed", 0, 0, true, -1, {}, {}, {"The editor removed its file; nothing was saved"}},
+  };
+  for (const auto& c : cases) {
+    set_text(msg, {"old\n"});
+    asked.clear();
+    reports.clear();
+    answer = c.answer;
+    editor = [&](const std::string&, const std::string& path) {
+      write_file(path, "new\n");
+      if (c.remove) std::filesystem::remove(path);
+      return c.status;
+    };
+    EXPECT_EQ(externalEditor(msg), c.result) << c.what;
+    EXPECT_EQ(texts_of(msg.text), c.text) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(reports, c.reports) << c.what;
+    EXPECT_TRUE(leftovers().empty()) << c.what;
+  }
+  ask_choice = nullptr;
 }
 
 // The real command processor, an editor setting with an argument, and a

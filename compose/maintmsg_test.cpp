@@ -331,7 +331,7 @@ TEST_F(Maintenance, MoveWhoseCopyFailsKeepsTheOriginal) {
   }
   EXPECT_EQ(numbers(kEcho2), std::vector<unsigned>{});
   EXPECT_EQ(read_file(area_dir(kEcho1) + "/2.msg"), original);
-  EXPECT_EQ(reports, (std::vector<std::string>{"Could not write message!",
+  EXPECT_EQ(reports, (std::vector<std::string>{"Could not write message: permission denied (" + area_dir(kEcho2) + ")",
                                                "The copy could not be stored; the message was not moved"}));
   EXPECT_EQ(switch_vars.current_area, kEcho1);
   EXPECT_EQ(CurArea().msg_count, 1u);

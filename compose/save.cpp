@@ -19,6 +19,9 @@ SavedCopy last_saved_copy;
 
 namespace {
 
+// A write of the save under way that the user gave up after an error.
+bool write_given_up = false;
+
 constexpr std::string_view kCcPrefix = "      CC'd to: ";
 constexpr std::string_view kCrosspostPrefix = " * Crossposted in area ";
 
@@ -189,6 +192,7 @@ void address_gated_copies(std::vector<CcEntry>& list) {
 // command line or copy must find the text as the user wrote it.
 int store(MessageRecord& msg) {
   const int written = writemsg(msg);
+  if (!written) write_given_up = true;
   StripKludges(msg);
   return written;
 }
@@ -300,14 +304,16 @@ class CopySource {
 
 }  // namespace
 
-void save(MessageRecord& msg) {
+bool save(MessageRecord& msg) {
   do_lookup = 1;
   last_saved_copy = {};
+  write_given_up = false;
   if ((msg.flags & MSG_NEW) && is_crosspost_line(first_text(msg)) && !CurArea().is(AREA_NETMAIL)) {
     crosspost(msg);
-    return;
+  } else {
+    save_here(msg);
   }
-  save_here(msg);
+  return !write_given_up;
 }
 
 void crosspost(MessageRecord& msg) {

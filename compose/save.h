@@ -41,8 +41,9 @@ struct SavedCopy {
 extern SavedCopy last_saved_copy;
 
 // Stores `msg` in the current area, with its carbon copies and crossposts.
-// The record is changed on the way and stays the caller's.
-void save(MessageRecord& msg);
+// The record is changed on the way and stays the caller's. False when the
+// user gave up a write after an error (a copy or all of it is not stored).
+bool save(MessageRecord& msg);
 void crosspost(MessageRecord& msg);
 
 // Appends the addressees named in `file_name` to `list`; a file that cannot

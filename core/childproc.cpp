@@ -24,6 +24,7 @@ int run_and_wait(const std::vector<std::string>& argv) {
   if (pid == 0) {
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);  // ignored by this program only
     execv(args[0], args.data());
     _exit(127);
   }

@@ -372,6 +372,11 @@ void imptxt() {
   UnmarkLineBuf();
   std::string name;
   if (!GetString(" Import File ", "Name of file to import?", name, 64)) return;
+  // Said, never read: a pipe or a device could hang the editor.
+  if (const std::string problem = import_problem(name); !problem.empty()) {
+    ChoiceBox(" Import File ", problem.c_str(), "  Ok  ");
+    return;
+  }
   // The file's lines go into a fresh line above the cursor line.
   TextLine* slot = new TextLine;
   slot->prev = ed.current->prev;
@@ -713,6 +718,10 @@ void type_character(char32_t c) {
 
 void dispatch_key(int key) {
   ClearCharsetNote();
+  if (key == kKeyPastedBreak) {
+    newline();
+    return;
+  }
   if (IsCharKey(key)) {
     type_character(KeyChar(key));
     return;

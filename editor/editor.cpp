@@ -2,9 +2,6 @@
 // the end, and the fatal-error path that keeps the user's text.
 #include "editor/editor.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include "config/colors.h"
 #include "config/settings.h"
 #include "editor/edstate.h"
+#include "msgtext/recovery.h"
 #include "msgtext/reflow.h"
 #include "screen/ansi.h"
 #include "screen/events.h"
@@ -117,32 +115,12 @@ std::string save_recovery_file(const std::string& dir) {
     text += line == ed.current ? ed.line_buf : line->text;
     if (text.empty() || text.back() != '\n') text += '\n';
   }
-  const std::string base = dir.empty() ? std::string(".") : dir;
-  for (int n = 1; n < 10000; ++n) {
-    const std::string path = base + "/tumek-recovered-" + std::to_string(n) + ".txt";
-    // O_EXCL: an earlier recovery file, or anything else of that name, is
-    // never replaced or followed.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return {};
-    }
-    std::string_view rest = text;
-    bool ok = true;
-    while (!rest.empty()) {
-      const ssize_t w = ::write(fd, rest.data(), rest.size());
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      rest.remove_prefix(size_t(w));
-    }
-    if (::close(fd) != 0) ok = false;
-    return ok ? path : std::string();
-  }
-  return {};
+  return SaveRecoveryText(text, dir);
 }
+
+bool editor_running() { return ed.msgtop != nullptr; }
+
+std::string keep_editor_text() { return save_recovery_file(RecoveryDir()); }
 
 void ed_error(const char* function, const char* format, ...) {
   char message[256];
@@ -150,7 +128,7 @@ void ed_error(const char* function, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  const std::string saved = save_recovery_file(string_vars.home_dir.value_or(""));
+  const std::string saved = keep_editor_text();
   TTRestoreNow();
   std::fprintf(stderr, "\nError! function %s: %s", function, message);
   if (!saved.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "msgbase/msgrec.h"
@@ -19,6 +20,13 @@ int editmsg(MessageRecord& msg, int chop);
 // The Right setting as the margin text is wrapped at, never past the
 // screen's width.
 int right_margin();
+
+// True while editmsg runs.
+bool editor_running();
+// The text of the editor run (line being typed included) kept in a new
+// recovery file (msgtext/recovery.h): its path, empty when none could be
+// made or no run is on. For a way out that ends the program.
+std::string keep_editor_text();
 
 // Work the editor calls but does not own. Each slot stays empty (its key
 // does nothing) until the owner registers a function at start-up.

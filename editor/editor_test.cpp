@@ -540,7 +540,7 @@ TEST_F(Editor, UudecodeTakesTheTextBeingEdited) {
 
 TEST_F(EditorFiles, ImportOfAMissingFileChangesNothing) {
   set_text({"mine\n"});
-  edit("\x1bi" + (dir_ / "none").string() + "\r");
+  edit("\x1bi" + (dir_ / "none").string() + "\r" + "\r");  // the box that says so, then Ok
   EXPECT_EQ(lines(), std::vector<std::string>{"mine\n"});
 }
 
@@ -560,7 +560,7 @@ TEST_F(EditorFiles, RecoveryFilesNeverReplaceEachOther) {
 }
 
 TEST_F(EditorFiles, FatalErrorSavesTheTextAndSaysWhere) {
-  string_vars.home_dir = dir_.string();
+  string_vars.swap_path = dir_.string();
   set_text({"precious words\n"});
   ed.msgtop = ed.current = msg.text;
   ed.line_buf = msg.text->text;
@@ -568,6 +568,7 @@ TEST_F(EditorFiles, FatalErrorSavesTheTextAndSaysWhere) {
               "Error! function EdPutLine: illegal coordinates - y = 99!\nThe message being written "
               "was saved in .*tumek-recovered-1.txt");
   ed.msgtop = ed.current = nullptr;
+  string_vars.swap_path.reset();
 }
 
 }  // namespace

@@ -281,7 +281,11 @@ int create_new_file(const std::string& dir, std::string& temp_path) {
   for (uint32_t tries = 0; tries < kMaxCreateTries; ++tries) {
     temp_path = dir + "/tumek-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
     int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      NoteWriteFailure(errno);
+      return -1;
+    }
   }
   return -1;
 }
@@ -294,6 +298,7 @@ int create_temp_beside(const std::string& final_path, std::string& temp_path) {
   temp_path = final_path + ".tmp";
   ::unlink(temp_path.c_str());
   int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (fd < 0) NoteWriteFailure(errno);
   return fd;
 }
 

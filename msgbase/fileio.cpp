@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace tumek {
 
@@ -36,6 +37,40 @@ size_t read_at_least(int fd, void* buf, size_t size, size_t least, off_t offset)
 
 size_t read_at(int fd, void* buf, size_t size, off_t offset) { return read_at_least(fd, buf, size, size, offset); }
 
+namespace {
+WriteFailure last_write_failure;
+}  // namespace
+
+LockWaitSeams lock_wait_seams;
+
+bool LockWait::Step() {
+  if (!begun_) {
+    begun_ = true;
+    if (lock_wait_seams.begin) lock_wait_seams.begin();
+  }
+  return lock_wait_seams.keep_waiting == nullptr || lock_wait_seams.keep_waiting();
+}
+
+LockWait::~LockWait() {
+  if (begun_ && lock_wait_seams.end) lock_wait_seams.end();
+}
+
+void NoteWriteFailure(int error, bool locked, pid_t lock_holder) {
+  last_write_failure = {error, locked, lock_holder};
+}
+
+WriteFailure TakeWriteFailure() { return std::exchange(last_write_failure, WriteFailure{}); }
+
+pid_t LockHolder(int fd, short type, off_t start, off_t length) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  if (::fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return 0;
+  return fl.l_pid;
+}
+
 bool write_at(int fd, const void* buf, size_t size, off_t offset) {
   if (fd < 0) return false;
   const auto* p = static_cast<const uint8_t*>(buf);
@@ -43,7 +78,11 @@ bool write_at(int fd, const void* buf, size_t size, off_t offset) {
   while (done < size) {
     ssize_t n = ::pwrite(fd, p + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      // A write that stores nothing without an error is a full device.
+      NoteWriteFailure(n < 0 ? errno : ENOSPC);
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
@@ -159,10 +198,14 @@ bool set_first_byte_lock(int fd, short type) {
 }  // namespace
 
 LockResult lock_first_byte(int fd, int wait_ms) {
+  LockWait wait;
   for (int waited = 0;; waited += kLockStepMs) {
     if (set_first_byte_lock(fd, F_WRLCK)) return LockResult::locked;
     if (errno != EACCES && errno != EAGAIN) return LockResult::failed;
-    if (waited >= wait_ms) return LockResult::busy;
+    if (waited >= wait_ms || !wait.Step()) {
+      NoteWriteFailure(0, true, LockHolder(fd, F_WRLCK, 0, 1));
+      return LockResult::busy;
+    }
     ::usleep(kLockStepMs * 1000);
   }
 }

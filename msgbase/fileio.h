@@ -39,6 +39,49 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// Why the last write to a base failed, for the message that tells the user:
+// the error number of the failing call (0 when not known), or that another
+// program holds the base's lock and, where the lock can tell, its process.
+struct WriteFailure {
+  int error = 0;
+  bool locked = false;
+  pid_t lock_holder = 0;
+};
+// Noted by the writes below and by the bases' own opens and locks; the
+// bases hand it on through their operations table (WriteError), which
+// takes it and forgets it.
+void NoteWriteFailure(int error, bool locked = false, pid_t lock_holder = 0);
+WriteFailure TakeWriteFailure();
+// The process holding a lock of `type` on the bytes from `start` on
+// (`length` of them) of the open file, as F_GETLK reports it; 0 when none
+// or unknown.
+pid_t LockHolder(int fd, short type, off_t start, off_t length);
+
+// While a base waits for another program's lock: `begin` once it has to
+// wait (the user is told), `keep_waiting` at every step (false: the user
+// gave up), `end` when the wait is over. Empty slots: the wait is silent
+// and lasts its full time. The screen fills them at start-up.
+struct LockWaitSeams {
+  void (*begin)() = nullptr;
+  bool (*keep_waiting)() = nullptr;
+  void (*end)() = nullptr;
+};
+extern LockWaitSeams lock_wait_seams;
+
+// One wait for a lock: Step at every pause (false when the user gave up);
+// the notice goes when the object does.
+class LockWait {
+ public:
+  LockWait() = default;
+  LockWait(const LockWait&) = delete;
+  LockWait& operator=(const LockWait&) = delete;
+  ~LockWait();
+  bool Step();
+
+ private:
+  bool begun_ = false;
+};
+
 // Reads up to `size` bytes at `offset`, retrying short reads; gives the
 // number read (0 at end of file or on error).
 size_t read_at(int fd, void* buf, size_t size, off_t offset);

@@ -405,7 +405,17 @@ TEST_F(JamTest, AStayingLockFailsTheWriteAndChangesNothing) {
   }
   char c;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
+  // The user is told of the wait and gives it up at once; the failure
+  // names the lock and the process that holds it.
+  static int begun = 0, ended = 0;
+  lock_wait_seams = {[] { ++begun; }, [] { return false; }, [] { ++ended; }};
   EXPECT_EQ(write_message("A", "B", "S", {"two\r"}), 0u);
+  const WriteFailure why = CurBase().WriteError();
+  lock_wait_seams = {};
+  EXPECT_EQ(begun, 1);
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(why.locked);
+  EXPECT_EQ(why.lock_holder, child);
   EXPECT_NE(AreaOpenError().find("locked"), std::string::npos) << AreaOpenError();
   EXPECT_EQ(CurBase().Delete(1), 0);
   kill(child, SIGKILL);

@@ -104,6 +104,7 @@ const MsgBaseOps msgdo[4] = {
         .MsgAbandon = FidoMsgAbandon,
         .LinkReply = FidoMsgLinkReply,
         .AreaScan = open_to_count<FidoMsgAreaOpen, FidoMsgAreaClose>,
+        .WriteError = TakeWriteFailure,
     },
     {
         .ReadHeader = QuickMsgReadHeader,
@@ -120,6 +121,7 @@ const MsgBaseOps msgdo[4] = {
         .MsgAbandon = QuickMsgAbandon,
         .LinkReply = QuickMsgLinkReply,
         .AreaScan = open_to_count<QuickMsgAreaOpen, QuickMsgAreaClose>,
+        .WriteError = TakeWriteFailure,
     },
     {
         .ReadHeader = JamMsgReadHeader,
@@ -136,6 +138,7 @@ const MsgBaseOps msgdo[4] = {
         .MsgAbandon = JamMsgAbandon,
         .LinkReply = JamMsgLinkReply,
         .AreaScan = JamMsgAreaScan,
+        .WriteError = TakeWriteFailure,
     },
     {
         .ReadHeader = SquishMsgReadHeader,
@@ -152,6 +155,7 @@ const MsgBaseOps msgdo[4] = {
         .MsgAbandon = SquishMsgAbandon,
         .LinkReply = SquishMsgLinkReply,
         .AreaScan = SquishMsgAreaScan,
+        .WriteError = TakeWriteFailure,
     },
 };
 

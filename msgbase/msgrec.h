@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "config/area.h"
+#include "msgbase/fileio.h"
 #include "core/netaddr.h"
 
 namespace tumek {
@@ -147,6 +148,8 @@ struct MsgBaseOps {
   // does (the count is the result), and leaves the area closed. Called with
   // no area open; a base may count without opening.
   uint32_t (*AreaScan)(MsgArea& area);
+  // Why the last write failed (fileio.h), forgotten once asked.
+  WriteFailure (*WriteError)();
 };
 
 // Results of WriteHeader, WriteText and MsgClose while writing.

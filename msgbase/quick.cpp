@@ -196,12 +196,17 @@ bool set_base_lock(short type) {
 // as it is, since no program can lock there.
 bool lock_base() {
   if (base_locked) return true;
+  LockWait wait;
   for (int waited = 0;; waited += kLockPollMs) {
     if (set_base_lock(F_WRLCK) || errno == ENOLCK) {
       base_locked = true;
       return true;
     }
-    if ((errno != EACCES && errno != EAGAIN && errno != EINTR) || waited >= kLockWaitMs) return false;
+    if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
+    if (waited >= kLockWaitMs || !wait.Step()) {
+      NoteWriteFailure(0, true, LockHolder(files.info.get(), F_WRLCK, kLockOffset, 1));
+      return false;
+    }
     struct timespec pause {0, kLockPollMs * 1000000L};
     ::nanosleep(&pause, nullptr);
   }

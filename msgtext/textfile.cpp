@@ -398,4 +398,18 @@ std::string export_message(const MessageRecord& msg, const MsgArea& area, const 
   return out;
 }
 
+std::string import_problem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "There is no file " + path;
+    return "Cannot import " + path + ": " + std::strerror(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return path + " is a folder, not a file";
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return path + " is a pipe; only a file can be imported";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return path + " is a device; only a file can be imported";
+  if (!S_ISREG(st.st_mode)) return path + " is not a file";
+  if (::access(path.c_str(), R_OK) != 0) return "Cannot import " + path + ": " + std::strerror(errno);
+  return {};
+}
+
 }  // namespace tumek

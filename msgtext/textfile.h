@@ -121,4 +121,9 @@ std::string export_header(const MessageRecord& msg, const MsgArea& area, std::st
 std::string export_message(const MessageRecord& msg, const MsgArea& area, const ExportFormat& format,
                            std::string_view attributes, bool show_notes);
 
+// Why `path` cannot be imported (a missing file, a folder, a pipe, a
+// device, a file that cannot be read), in words for the user; empty when it
+// is a regular file that can be read. A pipe or a device is never opened.
+std::string import_problem(const std::string& path);
+
 }  // namespace tumek

@@ -125,6 +125,25 @@ TEST_F(TextFile, ImportLinksTheLinesAfterTheGivenLine) {
   clearbuffer(text);
 }
 
+// What the import says instead of reading; a pipe is refused without
+// being opened (an open would wait for a writer).
+TEST_F(TextFile, ImportProblemsAreNamed) {
+  std::ofstream(dir_ / "in.txt") << "a\n";
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::string d = dir_.string();
+  const struct {
+    std::string path, problem;
+  } cases[] = {
+      {d + "/in.txt", ""},
+      {d + "/missing", "There is no file " + d + "/missing"},
+      {d + "/in.txt/x", "There is no file " + d + "/in.txt/x"},
+      {d, d + " is a folder, not a file"},
+      {d + "/fifo", d + "/fifo is a pipe; only a file can be imported"},
+      {"/dev/null", "/dev/null is a device; only a file can be imported"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(import_problem(c.path), c.problem) << c.path;
+}
+
 TEST_F(TextFile, ExportWritesTextLinesAndSkipsControlLines) {
   TextLine* text = make({"\x01" "MSGID: 1\n", "one ", "two\n", "", "three"});
   const fs::path out = dir_ / "out.txt";

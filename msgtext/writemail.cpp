@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -332,12 +334,14 @@ bool write_once(MessageRecord& msg, TextForm form) {
 }
 
 // Step 9, with every write checked: a failed attempt is dropped by the
-// base before the user chooses to retry or give up.
+// base before the user chooses to retry or give up, told why it failed.
 bool store(MessageRecord& msg, TextForm form) {
   for (;;) {
+    CurBase().WriteError();  // forgets a failure noted before this write
     if (write_once(msg, form)) return true;
+    const WriteFailure why = CurBase().WriteError();
     CurBase().MsgAbandon();
-    if (AskChoice(" Error! ", "Could not write message!", {"Retry", "Cancel"}, 1) == 1) return false;
+    if (AskChoice(" Error! ", write_error_text(why, AreaLocation(CurArea())), {"Retry", "Cancel"}, 1) == 1) return false;
   }
 }
 
@@ -651,6 +655,30 @@ std::optional<std::string> mygetcwd() {
   std::vector<char> buf(4096);
   if (!getcwd(buf.data(), buf.size())) return std::nullopt;
   return std::string(buf.data());
+}
+
+std::string write_error_text(const WriteFailure& failure, std::string_view path) {
+  constexpr std::string_view kLead = "Could not write message: ";
+  if (failure.locked) {
+    std::string text = std::string(kLead) + "the base is locked by another program";
+    if (failure.lock_holder > 0) text += " (held by process " + std::to_string(failure.lock_holder) + ")";
+    return text;
+  }
+  if (failure.error == 0) return "Could not write message!";
+  std::string cause;
+  switch (failure.error) {
+    case ENOSPC: cause = "no space left on device"; break;
+    case EACCES:
+    case EPERM: cause = "permission denied"; break;
+    case EROFS: cause = "the file system is read-only"; break;
+    case EFBIG: cause = "the file size limit is reached"; break;
+    case EDQUOT: cause = "the disk quota is used up"; break;
+    case ENOENT: cause = "the folder is gone"; break;
+    default:
+      cause = std::strerror(failure.error);
+      if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+  }
+  return std::string(kLead) + cause + " (" + std::string(path) + ")";
 }
 
 }  // namespace tumek

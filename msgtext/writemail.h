@@ -54,6 +54,10 @@ int writemsg(MessageRecord& msg);
 // gave up after a write error.
 int writemsg_stored(MessageRecord& msg);
 
+// What the write-error box says: the cause of `failure` where it is known,
+// with the area's `path` for a file error.
+std::string write_error_text(const WriteFailure& failure, std::string_view path);
+
 // The names and subject of a header.
 struct HeaderTexts {
   std::optional<std::string> from, to, subject;

@@ -449,7 +449,7 @@ TEST_F(WriteMsg, HeaderFailureRetryThenCancel) {
   EXPECT_EQ(writemsg(*m), 0);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].title, " Error! ");
-  EXPECT_EQ(asked[0].message, "Could not write message!");
+  EXPECT_EQ(asked[0].message, "Could not write message: the folder is gone (" + dir_.file("missing") + ")");
   EXPECT_EQ(asked[0].buttons, (Lines{"Retry", "Cancel"}));
   EXPECT_TRUE(CurArea().is(AREA_WRITTEN));
   EXPECT_EQ(texts(*m), (Lines{"Hello\n"}));
@@ -471,7 +471,8 @@ TEST_F(WriteMsg, FailedTextWriteLeavesNothingHalfWritten) {
     FileSizeLimit limit(250);  // the header fits, the text does not
     EXPECT_EQ(writemsg(*m), 0);
   }
-  EXPECT_EQ(asked.size(), 1u);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].message, "Could not write message: the file size limit is reached (" + AreaLocation(CurArea()) + ")");
   EXPECT_FALSE(exists(2));
   EXPECT_TRUE(FidoMessageNumbers().empty());
   EXPECT_EQ(texts(*m), (Lines{std::string(100, 'a') + "\n", std::string(100, 'b') + "\n"}));
@@ -487,6 +488,26 @@ TEST_F(WriteMsg, FailedTextWriteLeavesNothingHalfWritten) {
   EXPECT_EQ(stored(2).substr(0, 202), std::string(100, 'a') + "\r" + std::string(100, 'b') + "\r");
   EXPECT_EQ(FidoMessageNumbers(), (std::vector<uint32_t>{2}));
   active_limit = nullptr;
+}
+
+// The write-error box names the cause the base noted; without one it says
+// what it always said.
+TEST(WriteErrorText, NamesTheCause) {
+  const struct {
+    WriteFailure failure;
+    const char* text;
+  } cases[] = {
+      {{ENOSPC}, "Could not write message: no space left on device (mail/chat)"},
+      {{EACCES}, "Could not write message: permission denied (mail/chat)"},
+      {{EPERM}, "Could not write message: permission denied (mail/chat)"},
+      {{EROFS}, "Could not write message: the file system is read-only (mail/chat)"},
+      {{EFBIG}, "Could not write message: the file size limit is reached (mail/chat)"},
+      {{EIO}, "Could not write message: input/output error (mail/chat)"},
+      {{0, true, 4242}, "Could not write message: the base is locked by another program (held by process 4242)"},
+      {{0, true, 0}, "Could not write message: the base is locked by another program"},
+      {{0}, "Could not write message!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(write_error_text(c.failure, "mail/chat"), c.text);
 }
 
 TEST_F(WriteMsg, FailedRewriteKeepsStoredMessage) {

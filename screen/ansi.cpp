@@ -40,6 +40,10 @@ constexpr char kLeaveKeys[] = "\x1b[0m";
 // decimal form that has no limit on the column (1006).
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// Bracketed paste: the terminal marks pasted text, so that the bytes of a
+// paste are taken as text, never as keys that command.
+constexpr char kPasteOn[] = "\x1b[?2004h";
+constexpr char kPasteOff[] = "\x1b[?2004l";
 
 
 std::string out;          // bytes of the update being built
@@ -75,6 +79,7 @@ volatile sig_atomic_t full_screen_on = 0;
 // Cooked for a child, but still on the alternate screen: leaving it is owed.
 volatile sig_atomic_t screen_lent = 0;
 volatile sig_atomic_t mouse_reporting = 0;  // the terminal reports the mouse
+volatile sig_atomic_t paste_marking = 0;    // the terminal marks pastes
 bool mouse_wanted = false;
 bool restore_registered = false;
 // The bytes that leave the full screen, built whenever the size changes so
@@ -416,6 +421,8 @@ void OnStop(int) {
     GetTermIO().EnterRaw();
     if (full_screen_on) {
       WriteNow(kReenterFull);
+      WriteNow(kPasteOn);
+      paste_marking = 1;
       if (had_mouse) {
         WriteNow(kMouseOn);
         mouse_reporting = 1;
@@ -496,6 +503,8 @@ void TakeTerminal() {
     color_known = true;
     std::fill(shown.begin(), shown.end(), MakeCell(' ', 7));
     std::fill(known.begin(), known.end(), 1);
+    out += kPasteOn;
+    paste_marking = 1;
     if (mouse_wanted) {
       out += kMouseOn;
       mouse_reporting = 1;
@@ -531,6 +540,10 @@ void TTRestoreNow() {
   if (mouse_reporting) {
     mouse_reporting = 0;
     WriteNow(kMouseOff);
+  }
+  if (paste_marking) {
+    paste_marking = 0;
+    WriteNow(kPasteOff);
   }
   WriteNow(full_screen_on ? leave_full : kLeaveKeys);
   GetTermIO().LeaveRaw();
@@ -651,6 +664,10 @@ void LendScreen() {
     mouse_reporting = 0;
     WriteNow(kMouseOff);
   }
+  if (paste_marking) {
+    paste_marking = 0;
+    WriteNow(kPasteOff);
+  }
   GetTermIO().LeaveRaw();
 }
 
@@ -665,6 +682,8 @@ void TakeLentScreenBack() {
   ForgetShown(false);
   out += cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
   cursor_sent_shown = cursor_shown;
+  out += kPasteOn;
+  paste_marking = 1;
   if (mouse_wanted) {
     out += kMouseOn;
     mouse_reporting = 1;

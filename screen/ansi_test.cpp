@@ -309,7 +309,7 @@ TEST(DriverLife, OpenAndCloseTakeAndGiveBackTheTerminal) {
   TTCurSet(0);
   TTclose();
   EXPECT_FALSE(io.raw);
-  EXPECT_EQ(io.output, "\x1b[?25l\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l");
+  EXPECT_EQ(io.output, "\x1b[?25l\x1b[?2004l\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l");
   SetTermIO(nullptr);
 }
 
@@ -335,7 +335,7 @@ TEST_F(Driver, SuspendKeepingScreenLeavesChildOutputUntilRedrawn) {
   io.output.clear();
   TTSuspend(true);
   EXPECT_FALSE(io.raw);
-  EXPECT_EQ(io.output, "") << "no screen switch, no colour reset, no cursor move";
+  EXPECT_EQ(io.output, "\x1b[?2004l") << "pastes unmarked; no screen switch, no colour reset, no cursor move";
   TTResume();
   EXPECT_TRUE(io.raw);
   EXPECT_EQ(io.output.find("\x1b[?1049"), std::string::npos);
@@ -419,7 +419,8 @@ TEST(DriverLife, FatalSignalRestoresTerminalAndStillEnds) {
     size_t mark = got.find('|');
     ASSERT_NE(mark, std::string::npos);
     const std::string cooked = lent ? "" : "<cooked>";  // a lent screen is cooked already
-    EXPECT_EQ(got.substr(mark + 1), "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l" + cooked) << sig << lent;
+    const std::string paste_off = lent ? "" : "\x1b[?2004l";  // a lent screen has it off already
+    EXPECT_EQ(got.substr(mark + 1), paste_off + "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l" + cooked) << sig << lent;
   }
 }
 
@@ -446,7 +447,7 @@ TEST(DriverLife, TermAndHangUpRunTheOrderlyEndFromTheInputWait) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << sig;
     EXPECT_EQ(WTERMSIG(status), sig);
-    EXPECT_NE(got.find("|[saved]\x1b[0m"), std::string::npos) << got;
+    EXPECT_NE(got.find("|[saved]\x1b[?2004l\x1b[0m"), std::string::npos) << got;
   }
 }
 
@@ -505,10 +506,10 @@ TEST(DriverLife, StopGivesTerminalBackAndContinueTakesItAgain) {
     ASSERT_NE(stop, std::string::npos);
     std::string stopped = got.substr(stop + 1);
     if (lent) {
-      EXPECT_EQ(stopped, "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l\x1b[?1049h|<raw>\x1b[?25h");
+      EXPECT_EQ(stopped, "\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l\x1b[?1049h|<raw>\x1b[?25h\x1b[?2004h");
       continue;
     }
-    EXPECT_EQ(stopped.rfind("\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked><raw>\x1b[?1049h|", 0), 0u)
+    EXPECT_EQ(stopped.rfind("\x1b[?2004l\x1b[0m\x1b[?25h\x1b[24;1H\x1b[?1049l<cooked><raw>\x1b[?1049h\x1b[?2004h|", 0), 0u)
         << stopped;
     // The redraw puts the screen back, the "Z" in its corner included.
     EXPECT_NE(stopped.find("\x1b[0;1;36;40m\x1b[H\x1b[2J\x1b[0;37;40mZ"), std::string::npos) << stopped;

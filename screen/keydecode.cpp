@@ -188,6 +188,9 @@ void EmitPlain(uint8_t byte, std::vector<int>& out) {
 
 constexpr size_t kMaxSequence = 24;
 
+constexpr std::string_view kPasteStart = "[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
 }  // namespace
 
 void KeyDecoder::Reset() {
@@ -199,6 +202,12 @@ void KeyDecoder::Reset() {
 }
 
 void KeyDecoder::Finish(std::vector<int>& out) {
+  if (!overlong_ && seq_ == kPasteStart) {
+    Reset();
+    pasting_ = true;
+    paste_cr_ = false;
+    return;
+  }
   if (!overlong_) {
     int code = seq_.compare(0, 2, "[<") == 0 ? DecodeSgrMouse(seq_) : LookUp(seq_);
     if (code) out.push_back(code);
@@ -235,23 +244,67 @@ void KeyDecoder::AddGround(uint8_t byte, std::vector<int>& out) {
   }
 }
 
+// Inside a paste only the end marker is a sequence. An Escape that does not
+// begin it is dropped; the bytes held after it are pasted text.
+void KeyDecoder::AddPasted(uint8_t byte, std::vector<int>& out) {
+  if (paste_end_.empty() && byte != 27) {
+    AddPastedText(byte, out);
+    return;
+  }
+  paste_end_ += char(byte);
+  if (kPasteEnd.substr(0, paste_end_.size()) == paste_end_) {
+    if (paste_end_.size() < kPasteEnd.size()) return;
+    paste_end_.clear();
+    pasting_ = false;
+    Reset();  // a character cut off by the marker is dropped
+    return;
+  }
+  const std::string rest = paste_end_.substr(1);
+  paste_end_.clear();
+  for (char c : rest) AddPasted(uint8_t(c), out);
+}
+
+void KeyDecoder::AddPastedText(uint8_t byte, std::vector<int>& out) {
+  if (state_ == State::kUtf8) {
+    AddUtf8(byte, out);
+    return;
+  }
+  const bool after_cr = paste_cr_;
+  paste_cr_ = byte == 13;
+  if (byte == 13 || byte == 10) {
+    if (!(byte == 10 && after_cr)) out.push_back(kKeyPastedBreak);
+  } else if (byte == 9) {
+    out.push_back(' ');
+  } else if (byte >= 0x20 && byte != 0x7F) {
+    AddGround(byte, out);
+  }
+}
+
+void KeyDecoder::AddUtf8(uint8_t byte, std::vector<int>& out) {
+  if ((byte & 0xC0) != 0x80) {
+    // Not UTF-8 after all: the broken character is dropped.
+    Reset();
+    Add(byte, out);
+    return;
+  }
+  utf8_cp_ = (utf8_cp_ << 6) | (byte & 0x3F);
+  if (--utf8_need_ == 0) {
+    if (utf8_cp_ >= 0x80) EmitChar(utf8_cp_, out);
+    Reset();
+  }
+}
+
 void KeyDecoder::Add(uint8_t byte, std::vector<int>& out) {
+  if (pasting_) {
+    AddPasted(byte, out);
+    return;
+  }
   switch (state_) {
     case State::kGround:
       AddGround(byte, out);
       return;
     case State::kUtf8:
-      if ((byte & 0xC0) != 0x80) {
-        // Not UTF-8 after all: the broken character is dropped.
-        Reset();
-        Add(byte, out);
-        return;
-      }
-      utf8_cp_ = (utf8_cp_ << 6) | (byte & 0x3F);
-      if (--utf8_need_ == 0) {
-        if (utf8_cp_ >= 0x80) EmitChar(utf8_cp_, out);
-        Reset();
-      }
+      AddUtf8(byte, out);
       return;
     case State::kEscape:
       if (byte == '[' || byte == 'O') {
@@ -301,6 +354,7 @@ void KeyDecoder::Add(uint8_t byte, std::vector<int>& out) {
 }
 
 void KeyDecoder::Timeout(std::vector<int>& out) {
+  if (pasting_) return;
   switch (state_) {
     case State::kGround:
       return;

@@ -70,6 +70,12 @@ constexpr bool IsCharKey(int code) { return code >= kKeyChar && code <= kKeyChar
 constexpr char32_t KeyChar(int code) { return char32_t(code - kKeyChar); }
 constexpr int CharKey(char32_t ch) { return kKeyChar + int(ch); }
 
+// A line end inside a paste: a line break where text is written, and no
+// key anywhere else (a pasted line end never answers a question). Apart
+// from the character keys, with its low 16 bits clear so that no key table
+// indexed by a byte of the code sees it.
+constexpr int kKeyPastedBreak = 0x1200000;
+
 // Time after a lone Escape byte before it counts as the Escape key.
 constexpr int kEscapeWaitMs = 30;
 
@@ -80,8 +86,15 @@ class KeyDecoder {
   // No byte came within the escape wait: a pending Escape (or Escape and a
   // byte that might still have begun a sequence) is decided now.
   void Timeout(std::vector<int>& out);
-  // True while bytes of an unfinished sequence are held.
-  bool Pending() const { return state_ != State::kGround; }
+  // True while bytes of an unfinished sequence are held that the escape wait
+  // decides. Inside a paste nothing is decided by time: the terminal ends
+  // every paste with its end marker.
+  bool Pending() const { return !pasting_ && state_ != State::kGround; }
+  // True between the paste markers (ESC [ 200 ~ and ESC [ 201 ~). The bytes
+  // of a paste are text: characters as typed, a line end (CR, LF or CR LF)
+  // as kKeyPastedBreak, a tab as a blank; every other control byte,
+  // Escape included, is dropped, so nothing pasted acts as a command.
+  bool Pasting() const { return pasting_; }
   // In a UTF-8 terminal a typed character arrives as UTF-8; elsewhere as
   // one byte of the terminal's set, whose bytes from 80 hex on are the
   // characters of `high` (0 for none; CP437 until set). Either way a
@@ -93,6 +106,9 @@ class KeyDecoder {
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kLinuxF, kUtf8 };
   void AddGround(uint8_t byte, std::vector<int>& out);
+  void AddPasted(uint8_t byte, std::vector<int>& out);
+  void AddPastedText(uint8_t byte, std::vector<int>& out);
+  void AddUtf8(uint8_t byte, std::vector<int>& out);
   void Finish(std::vector<int>& out);
   void Reset();
 
@@ -104,6 +120,9 @@ class KeyDecoder {
   static std::array<char32_t, 128> Cp437High();
   int utf8_need_ = 0;      // continuation bytes still to come
   char32_t utf8_cp_ = 0;
+  bool pasting_ = false;
+  bool paste_cr_ = false;   // the last pasted byte was CR: an LF after it adds no break
+  std::string paste_end_;   // bytes that may be the start of the end marker
 };
 
 // Decodes an SGR mouse report ("[<b;col;row" and "M" for a press or motion,

@@ -136,6 +136,55 @@ TEST(KeyDecoder, Utf8CharactersBecomeCharacterKeys) {
   EXPECT_EQ(DecodeKeys("\x1bx\x1b[A", true), (std::vector<int>{0x2D00, 0x4800}));
 }
 
+// Between the paste markers every byte is text: an Escape (alone, before a
+// line end, or beginning something that is not the end marker) and the
+// other control bytes are dropped, line ends are breaks, and the keys after
+// the paste are keys again.
+TEST(KeyDecoder, PasteIsText) {
+  constexpr int kBreak = kKeyPastedBreak;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<int> keys;
+  } cases[] = {
+      {"line ends of every kind", "a\rb\nc\r\nd\n\n", {'a', kBreak, 'b', kBreak, 'c', kBreak, 'd', kBreak, kBreak}},
+      {"Escape and a line end", "x\x1b\ry", {'x', kBreak, 'y'}},
+      {"control bytes and a tab", std::string("\x01\x03\x08\x7f\x00\x1a\tq", 8), {' ', 'q'}},
+      {"sequences inside", "\x1b[A\x1b[201x\x1bOP", {'[', 'A', '[', '2', '0', '1', 'x', 'O', 'P'}},
+      {"two Escapes before the end", "\x1b\x1b", {}},
+      {"UTF-8", "\xc3\xa9\xe2\x82\xac", {CharKey(U'\u00E9'), CharKey(U'\u20AC')}},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = "k\x1b[200~" + c.bytes + "\x1b[201~\x1b[B\x1b";
+    std::vector<int> want{'k'};
+    want.insert(want.end(), c.keys.begin(), c.keys.end());
+    want.push_back(kKeyDown);
+    want.push_back(kKeyEscape);
+    EXPECT_EQ(DecodeKeys(bytes, true), want) << c.what;
+  }
+}
+
+// A paste comes in reads of any size, with pauses between them: the escape
+// wait decides nothing inside it, and a marker or a character cut by a
+// read is whole again.
+TEST(KeyDecoder, PasteSplitAcrossReadsAndPauses) {
+  const std::string bytes = "\x1b[200~\xc3\xa9\x1b\r\x1b[201~";
+  for (size_t cut = 1; cut < bytes.size(); ++cut) {
+    KeyDecoder d;
+    d.SetUtf8(true);
+    std::vector<int> out;
+    for (char c : bytes.substr(0, cut)) d.Add(uint8_t(c), out);
+    if (cut >= 6) {
+      EXPECT_TRUE(d.Pasting()) << cut;
+      EXPECT_FALSE(d.Pending()) << cut;
+      d.Timeout(out);
+    }
+    for (char c : bytes.substr(cut)) d.Add(uint8_t(c), out);
+    EXPECT_FALSE(d.Pasting()) << cut;
+    EXPECT_EQ(out, (std::vector<int>{CharKey(U'\u00E9'), kKeyPastedBreak})) << cut;
+  }
+}
+
 TEST(KeyDecoder, OverlongSequenceIsDroppedNotEchoed) {
   std::string seq = "\x1b[" + std::string(200, '1') + "~z";
   EXPECT_EQ(DecodeKeys(seq), std::vector<int>{'z'});

@@ -59,6 +59,9 @@ class PosixTermIO : public TermIO {
     // without saving the user's place. Ctrl-Z still stops it; the terminal
     // is given back meanwhile.
     raw.c_iflag &= ~tcflag_t(IXON);
+    // Line ends arrive as sent: a pasted CR LF is one line break, not two
+    // (Enter is 13 either way).
+    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR);
     raw.c_cc[VINTR] = _POSIX_VDISABLE;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 0;

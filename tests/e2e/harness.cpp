@@ -48,7 +48,7 @@ std::string slurp(const std::string& path) {
 }
 
 RunResult run(const std::vector<std::string>& argv, const std::string& dir) {
-  std::string cmd = "cd " + quote(dir) + " && exec";
+  std::string cmd = "cd " + quote(dir) + " && XDG_STATE_HOME=" + quote(dir + "/.state") + " exec";
   for (const auto& a : argv) cmd += " " + quote(a);
   cmd += " </dev/null 2>&1";
   RunResult r;
@@ -82,7 +82,9 @@ Tmux::Tmux(const std::string& command, const std::string& dir, int cols, int row
   std::filesystem::remove(status_file_);
   // The wrapper records the exit status, then keeps the pane so the last
   // screen can still be read.
-  std::string wrapped = "cd " + quote(dir) + " && TERM=xterm-256color LANG=C.UTF-8 " + command +
+  // Recovery files of a test go to its own folder, never the user's.
+  std::string wrapped = "cd " + quote(dir) + " && TERM=xterm-256color LANG=C.UTF-8 XDG_STATE_HOME=" +
+                        quote(dir + "/.state") + " " + command +
                         "; echo $? > " + quote(status_file_) + "; sleep 30";
   tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
        quote("sh -c " + quote(wrapped)));
@@ -110,6 +112,17 @@ void Tmux::send_bytes(const std::string& bytes) {
     args += hex;
   }
   tmux(args);
+}
+
+void Tmux::paste(const std::string& bytes) {
+  const std::string file = status_file_ + ".paste";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  tmux("load-buffer -b e2e " + quote(file));
+  tmux("paste-buffer -p -r -d -b e2e -t 0");
+  std::filesystem::remove(file);
 }
 
 void Tmux::resize(int cols, int rows) {

@@ -47,6 +47,9 @@ class Tmux {
   void type(const std::string& text);
   // Bytes the terminal receives as typed, exactly (a mouse report, say).
   void send_bytes(const std::string& bytes);
+  // Pastes `bytes` as they are (paste-buffer -p -r): marked as a paste when
+  // the program asked the terminal for bracketed paste.
+  void paste(const std::string& bytes);
   // Resizes the window; the program gets SIGWINCH.
   void resize(int cols, int rows);
   std::string screen();  // capture-pane -p
