@@ -188,11 +188,7 @@ bool write_filed(MessageRecord& msg, const std::vector<std::string>& lines) {
 // base before the user chooses to retry or give up (false).
 bool store_filed(StoredMessage& m) {
   prepare_filed(*m.header);
-  for (;;) {
-    if (write_filed(*m.header, m.lines)) return true;
-    CurBase().MsgAbandon();
-    if (AskChoice(" Error! ", "Could not write message!", {"Retry", "Cancel"}, 1) == 1) return false;
-  }
+  return write_with_retry([&m] { return write_filed(*m.header, m.lines); });
 }
 
 // The stored copy as the base finds it on disk now: there under its number,

@@ -333,16 +333,9 @@ bool write_once(MessageRecord& msg, TextForm form) {
   return base.MsgClose() != kWriteFailed;
 }
 
-// Step 9, with every write checked: a failed attempt is dropped by the
-// base before the user chooses to retry or give up, told why it failed.
+// Step 9, with every write checked.
 bool store(MessageRecord& msg, TextForm form) {
-  for (;;) {
-    CurBase().WriteError();  // forgets a failure noted before this write
-    if (write_once(msg, form)) return true;
-    const WriteFailure why = CurBase().WriteError();
-    CurBase().MsgAbandon();
-    if (AskChoice(" Error! ", write_error_text(why, AreaLocation(CurArea())), {"Retry", "Cancel"}, 1) == 1) return false;
-  }
+  return write_with_retry([&msg, form] { return write_once(msg, form); });
 }
 
 void to_memory_form(const StoredForm& form) {
@@ -655,6 +648,16 @@ std::optional<std::string> mygetcwd() {
   std::vector<char> buf(4096);
   if (!getcwd(buf.data(), buf.size())) return std::nullopt;
   return std::string(buf.data());
+}
+
+bool write_with_retry(const std::function<bool()>& write_once) {
+  for (;;) {
+    CurBase().WriteError();  // forgets a failure noted before this write
+    if (write_once()) return true;
+    const WriteFailure why = CurBase().WriteError();
+    CurBase().MsgAbandon();
+    if (AskChoice(" Error! ", write_error_text(why, AreaLocation(CurArea())), {"Retry", "Cancel"}, 1) == 1) return false;
+  }
 }
 
 std::string write_error_text(const WriteFailure& failure, std::string_view path) {

@@ -22,6 +22,7 @@
 // the tear line and " * Origin: text (z:n/f.p)".
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ int writemsg_stored(MessageRecord& msg);
 
 // What the write-error box says: the cause of `failure` where it is known,
 // with the area's `path` for a file error.
+// Runs `write_once` (one whole write of a message into the current area)
+// until it succeeds (true) or the user gives up (false); a failed attempt
+// is dropped by the base before the user, told why it failed, chooses to
+// retry or cancel.
+bool write_with_retry(const std::function<bool()>& write_once);
+
 std::string write_error_text(const WriteFailure& failure, std::string_view path);
 
 // The names and subject of a header.

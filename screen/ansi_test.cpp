@@ -369,6 +369,8 @@ struct MarkedStdoutIO : FakeTermIO {
 pid_t fork_with_marked_terminal(int* read_fd) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
+  // The child's orderly end flushes stdio: nothing of ours may be pending.
+  fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
