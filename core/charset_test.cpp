@@ -86,12 +86,14 @@ TEST(Charset, SoftReturnsDroppedOnlyWhereTheByteIsNoText) {
       {"ISO-8859-5", "\x8D", nullptr},   {"CP1252", "\x8D", nullptr},
       {"ASCII", "\x8D", nullptr},        {"UTF-8", "\xD1\x8D \xC3\x8D", "э Í"},
       {"CP866", "\x8D", "Н"},            {"CP1251", "\x8D", "Ќ"},
-      {"KOI8-R", "\x8D", "┼"},           {"KOI8-U", "\x8D", "┼"},
+      {"KOI8-R", "\x8D", "█"},           {"KOI8-U", "\x8D", "█"},
       {"CP850", "\x8D", "ì"},            {"CP852", "\x8D", "Ź"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DropsSoftReturns(c.set), c.kept_as == nullptr) << c.set;
-    if (c.kept_as) EXPECT_EQ(DecodeText(c.text, c.set), c.kept_as) << c.set;
+    if (c.kept_as) {
+      EXPECT_EQ(DecodeText(c.text, c.set), c.kept_as) << c.set;
+    }
   }
 }
 
