@@ -159,10 +159,14 @@ class ByteTable {
   // replaced by U+FFFD.
   std::string Decode(std::string_view bytes) const;
 
+  // The character `byte` stands for, or nothing where iconv refuses it.
+  std::optional<char32_t> CharOf(uint8_t byte) const;
+
  private:
   struct Entry {
     uint8_t size = 0;
     char utf8[4] = {};
+    bool defined = false;
   };
   bool Build(const char* iconv_name);
 
@@ -194,6 +198,7 @@ bool ByteTable::Build(const char* iconv_name) {
       if (pos != out.size() || !IsValidUtf8(out)) return false;
     }
     Entry& e = entries_[b];
+    e.defined = !refused;
     e.size = uint8_t(out.size());
     std::copy(out.begin(), out.end(), e.utf8);
     if (b < 0x80 && (out.size() != 1 || out[0] != char(b))) ascii_as_is_ = false;
@@ -238,6 +243,15 @@ std::string ByteTable::Decode(std::string_view bytes) const {
   return out;
 }
 
+std::optional<char32_t> ByteTable::CharOf(uint8_t byte) const {
+  const Entry& e = entries_[byte];
+  if (!e.defined) return std::nullopt;
+  size_t pos = 0;
+  return NextChar(std::string_view(e.utf8, e.size), &pos);
+}
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
 }  // namespace
 
 std::optional<std::string> KnownCharset(std::string_view name) {
@@ -265,11 +279,18 @@ std::optional<std::string> ControlLineCharset(std::string_view line) {
 }
 
 bool DropsSoftReturns(std::string_view charset) {
+  constexpr uint8_t kSoftReturn = 0x8D;
   const KnownSet* set = Find(charset);
-  if (!set) return true;
-  for (const char* name : {"CP437", "CP850", "CP1252", "LATIN-1", "ISO-8859-2", "ISO-8859-5", "ISO-8859-15", "ASCII"})
-    if (std::string_view(set->name) == name) return true;
-  return false;
+  if (!set) set = Find(kDefaultCharset);  // its text is read as the default set's
+  // The soft return comes from the editors of the default set's mail: there
+  // it is dropped, though the set reads the byte as a letter.
+  if (set->name == kDefaultCharset) return true;
+  // A set of more than one byte a character (UTF-8): the byte may be part
+  // of one.
+  const ByteTable* table = ByteTable::For(*set);
+  if (!table) return false;
+  const std::optional<char32_t> c = table->CharOf(kSoftReturn);
+  return !c || IsControl(*c);
 }
 
 std::string ChrsValue(std::string_view charset) {

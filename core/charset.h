@@ -30,9 +30,11 @@ bool NamesCharset(std::string_view line);
 // a set the program does not know.
 std::optional<std::string> ControlLineCharset(std::string_view line);
 
-// True where byte 8D hex is no character of `charset` but the soft return
-// some editors put into text; false where it is a letter (CP866 "Н") or
-// part of a character (UTF-8).
+// True where byte 8D hex in text of `charset` is the soft return some
+// editors put into text, to be dropped when reading: in the default set
+// (CP437, whose mail the convention comes from) and in every set where the
+// byte is no character or a control (Latin-1, CP1252). False where it is a
+// letter or sign (CP866 "Н", CP1251, KOI8-R) or part of a character (UTF-8).
 bool DropsSoftReturns(std::string_view charset);
 
 // The value of the CHRS control line that declares `charset` (a name

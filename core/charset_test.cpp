@@ -73,6 +73,30 @@ TEST(Charset, DecodeAndEncodeEachSet) {
   }
 }
 
+// Byte 8D hex is a soft return to drop in the default set's mail and where
+// the set has no character for it; elsewhere it is text and stays.
+TEST(Charset, SoftReturnsDroppedOnlyWhereTheByteIsNoText) {
+  struct {
+    const char* set;
+    std::string text;      // holding byte 8D
+    const char* kept_as;   // the text decoded where the byte stays; null: dropped
+  } cases[] = {
+      {"CP437", "\x8D", nullptr},        {"IBMPC", "\x8D", nullptr},
+      {"KLINGON", "\x8D", nullptr},      {"LATIN-1", "\x8D", nullptr},
+      {"ISO-8859-5", "\x8D", nullptr},   {"CP1252", "\x8D", nullptr},
+      {"ASCII", "\x8D", nullptr},        {"UTF-8", "\xD1\x8D \xC3\x8D", "э Í"},
+      {"CP866", "\x8D", "Н"},            {"CP1251", "\x8D", "Ќ"},
+      {"KOI8-R", "\x8D", "█"},           {"KOI8-U", "\x8D", "█"},
+      {"CP850", "\x8D", "ì"},            {"CP852", "\x8D", "Ź"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DropsSoftReturns(c.set), c.kept_as == nullptr) << c.set;
+    if (c.kept_as) {
+      EXPECT_EQ(DecodeText(c.text, c.set), c.kept_as) << c.set;
+    }
+  }
+}
+
 TEST(Charset, BadBytesBecomeReplacementsAndMissingCharactersAreNamed) {
   EXPECT_EQ(DecodeText("a\xC3(\xFF", "UTF-8"), "a\uFFFD(\uFFFD");
   EXPECT_EQ(DecodeText("\x81x", "CP1252"), "\uFFFDx") << "a byte the set leaves undefined";

@@ -123,7 +123,9 @@ class SquishTest : public BaseTest {
  protected:
   void SetUp() override {
     BaseTest::SetUp();
-    stripSoft = 1;
+    // Read as the message reader reads a base: the bytes as stored, soft
+    // returns left to the decoding in the message's own set.
+    stripSoft = 0;
     rot13 = 0;
     string_vars.username = "Test Sysop";
     SquishSetLockWait(300);
@@ -152,8 +154,6 @@ class SquishTest : public BaseTest {
 // names, subjects, MSGIDs and reply links; the text with its control lines
 // as the tests' own reader finds it.
 TEST_F(SquishTest, FixtureBasesReadAsListed) {
-  // Text bytes as stored: 0x8D is a letter in CP866, not a soft line end.
-  stripSoft = 0;
   struct Case {
     const char* state;
     const char* file;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/netaddr.h"
 #include "core/normalc.h"
 #include "msgtext/test_area.h"
@@ -305,6 +307,37 @@ TEST_F(ReadMsg, EachMessageIsReadInItsCharacterSet) {
     EXPECT_EQ(texts(*msg), c.want) << c.text;
     EXPECT_EQ(msg->charset, c.charset) << c.text;
     CurBase().AreaClose();
+  }
+}
+
+// A tosser's Squish base of CP866 mail: byte 8D hex is the letter "Н" in
+// it, read as a letter wherever it stands in the text.
+TEST_F(ReadMsg, TossedCyrillicSquishKeepsTheLetterThatIsASoftReturnElsewhere) {
+  const std::string fixture = std::string(TUMEK_FIXTURES_DIR) + "/hpt-tossed/tossed/cyr.squish";
+  const std::string path = dir_.file("cyr.squish");
+  for (const char* ext : {".sqd", ".sqi"}) {
+    std::filesystem::copy_file(fixture + ext, path + ext);
+    std::filesystem::permissions(path + ext, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  BaseTest::make_area(BASE_SQUISH, path, AREA_ECHOMAIL).path = path;
+  ASSERT_EQ(open_area(), 9u);
+  const auto text_of = [](const MessageRecord& msg) {
+    std::string all;
+    for (const std::string& line : texts(msg)) all += line;
+    return all;
+  };
+  struct {
+    uint32_t n;
+    const char* shown;
+  } cases[] = {
+      {1, "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ\n"},
+      {9, "Нн рр (0x8D/0xAD/0xE0 в CP866).\n"},
+  };
+  for (const auto& c : cases) {
+    MessagePtr msg = readmsg(c.n);
+    ASSERT_TRUE(msg) << c.n;
+    EXPECT_EQ(msg->charset, "CP866");
+    EXPECT_NE(text_of(*msg).find(c.shown), std::string::npos) << text_of(*msg);
   }
 }
 
