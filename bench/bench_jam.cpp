@@ -4,7 +4,8 @@
 // - opening a 100,000-message area and showing its first unread message,
 //   against reading the .jdx file once plus that message's header and text;
 // - scanning 500 areas for their counts, against reading each area's .jdx
-//   size and last-read record;
+//   size and last-read record (the first scan, with nothing kept from
+//   before, is reported beside the later ones);
 // - reading every message of a 10,000-message area, against one sequential
 //   read of its files.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -33,10 +35,12 @@ void put32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
 }
 
+// The bases were written a while ago: their files carry an older time.
 void write_file(const std::string& path, const std::string& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
   fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 // An echomail message of about 400 bytes of text, as a tosser stores it.
@@ -190,18 +194,29 @@ void BM_JamScanCounts(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(total);
   });
-  double total = 0;
-  for (auto _ : state) {
-    const double t0 = cpu_seconds();
+  const auto scan_all = [&] {
     uint32_t counted = 0;
     for (const std::string& p : paths) {
       MsgArea& area = use_area(p);
       counted += msgdo[BASE_JAM].AreaScan(area) + area.lastread_msg;
     }
-    benchmark::DoNotOptimize(counted);
+    return counted;
+  };
+  // A new process's first scan: nothing of the areas is known yet.
+  static double first = -1;
+  if (first < 0) {
+    const double t0 = cpu_seconds();
+    benchmark::DoNotOptimize(scan_all());
+    first = cpu_seconds() - t0;
+  }
+  double total = 0;
+  for (auto _ : state) {
+    const double t0 = cpu_seconds();
+    benchmark::DoNotOptimize(scan_all());
     total += cpu_seconds() - t0;
   }
   state.counters["floor_ms"] = floor * 1000;
+  state.counters["first_ratio_to_floor"] = first / floor;
   state.counters["ratio_to_floor"] = total / static_cast<double>(state.iterations()) / floor;
 }
 

@@ -145,11 +145,20 @@ std::optional<Info> read_info() {
 // after a bounded amount, should it be an endless device.
 int open_to_read(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
+// The header blocks of the bases scanned, kept while their files are
+// unchanged.
+StampedReads scanned_info;
+
 // The header block of a base that is not open.
 std::optional<Info> read_info_of(const std::string& path) {
-  UniqueFd fd(open_to_read(path + ".jhr"));
+  const auto kept = scanned_info.get(path + ".jhr", "", [](int fd) -> std::optional<std::string> {
+    std::string b(kInfoUsed, '\0');
+    if (read_at_least(fd, b.data(), b.size(), b.size(), 0) != b.size()) return std::nullopt;
+    return b;
+  });
+  if (!kept) return std::nullopt;
   uint8_t b[kInfoUsed];
-  if (!fd.valid() || read_at_least(fd.get(), b, sizeof b, sizeof b, 0) != sizeof b) return std::nullopt;
+  std::memcpy(b, kept->data(), sizeof b);
   return info_of(b);
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "msgbase/jam.h"
 #include "msgbase/jam_check.h"
 #include "msgbase/test_support.h"
+#include "msgbase/tossed_manifest.h"
 
 namespace tumek {
 namespace {
@@ -67,6 +69,54 @@ class JamTest : public BaseTest {
     return lines;
   }
 };
+
+// ---- written by another tosser ----
+
+// Every message of the other tosser's JAM base, before and after it posted
+// and scanned, reads as its library lists it: numbers, attributes, names,
+// subjects, MSGIDs and reply links (its first answer, and each answer
+// followed by its next sibling in the answered message's list).
+TEST_F(JamTest, FixtureBaseOfAnotherTosserReadsAsListed) {
+  using namespace tossed_manifest;
+  for (const char* state : {"tossed", "posted"}) {
+    SCOPED_TRACE(state);
+    const std::string path = dir_.path() + "/" + state + ".jam.echo";
+    std::string before;
+    for (const char* ext : {".jhr", ".jdx", ".jdt"}) {
+      std::filesystem::copy_file(kFixtures + "/" + state + "/jam.echo" + ext, path + ext);
+      before += read_file(path + ext);
+    }
+    const std::vector<Listed> listed = manifest(state, "JAM.ECHO");
+    ASSERT_FALSE(listed.empty());
+    jam_area(path, AREA_ECHOMAIL);
+    ASSERT_EQ(open_area(), listed.size());
+    EXPECT_EQ(JamError(), "");
+    std::map<uint32_t, std::vector<uint32_t>> answers;  // by stored number
+    for (const Listed& l : listed) {
+      SCOPED_TRACE("message " + std::to_string(l.num));
+      std::string text;
+      MessagePtr m = read_listed(l, "CP437", text);
+      ASSERT_TRUE(m);
+      for (uint32_t r : m->replies)
+        if (r != 0) answers[l.uid].push_back(CurBase().MsgnToUid(r));
+    }
+    for (const Listed& l : listed) {
+      SCOPED_TRACE("links of message " + std::to_string(l.num));
+      const std::vector<uint32_t>& mine = answers[l.uid];
+      EXPECT_EQ(mine.empty() ? 0 : mine.front(), l.first_reply);
+      if (l.reply_to == 0) continue;
+      const std::vector<uint32_t>& siblings = answers[l.reply_to];
+      const auto at = std::find(siblings.begin(), siblings.end(), l.uid);
+      ASSERT_NE(at, siblings.end());
+      EXPECT_EQ(at + 1 == siblings.end() ? 0 : *(at + 1), l.next_reply);
+    }
+    CurBase().AreaClose();
+    // Reading writes nothing.
+    std::string after;
+    for (const char* ext : {".jhr", ".jdx", ".jdt"}) after += read_file(path + ext);
+    EXPECT_EQ(after, before);
+  }
+}
 
 // ---- tossed by crashmail ----
 

@@ -2,13 +2,16 @@
 // says it is unchanged; shared by the bases that read files of records.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "msgbase/fileio.h"
 
@@ -25,10 +28,14 @@ struct FileStamp {
   }
 };
 
+inline FileStamp stamp_of(const struct stat& st) {
+  return FileStamp{.size = st.st_size, .inode = st.st_ino, .mtime = st.st_mtim};
+}
+
 inline FileStamp stamp_of(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
-  return FileStamp{.size = st.st_size, .inode = st.st_ino, .mtime = st.st_mtim};
+  return stamp_of(st);
 }
 
 // File times tick coarsely (a few milliseconds here, seconds elsewhere): a
@@ -99,6 +106,50 @@ class ReadWindow {
   bool short_ = false;
   bool unsettled_ = false;
   FileStamp stamp_;
+};
+
+// What the scan of all areas reads of each base (a header, an index
+// record or two), kept per file and trusted while the file's stamp says it
+// is unchanged, so that scanning again costs a stat per file, not an open
+// and a read. What was read while the file may still have been changing is
+// never trusted.
+class StampedReads {
+ public:
+  // The bytes `read` takes from the file at `path` (opened to read, not
+  // blocking) for `key`: what the base wants to know of the file, such as
+  // the message count the index records were read for. nullopt when the
+  // file cannot be opened or `read` gives nothing.
+  template <class Read>
+  std::optional<std::string> get(const std::string& path, std::string_view key, Read read) {
+    // A file read before is looked at first; one never read is read at once.
+    auto it = kept_.find(path);
+    if (it != kept_.end()) {
+      struct stat st {};
+      if (!it->second.unsettled && it->second.key == key && ::stat(path.c_str(), &st) == 0 &&
+          it->second.stamp == stamp_of(st))
+        return it->second.bytes;
+      kept_.erase(it);
+    }
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    // The stamp before the read: a change during the read shows at the next
+    // look.
+    const FileStamp stamp = stamp_of(fd.get());
+    std::optional<std::string> bytes = read(fd.get());
+    if (!bytes) return std::nullopt;
+    kept_[path] = Kept{.stamp = stamp, .unsettled = changed_lately(stamp), .key = std::string(key), .bytes = *bytes};
+    return bytes;
+  }
+  void clear() { kept_.clear(); }
+
+ private:
+  struct Kept {
+    FileStamp stamp;
+    bool unsettled = false;
+    std::string key;
+    std::string bytes;
+  };
+  std::unordered_map<std::string, Kept> kept_;
 };
 
 }  // namespace tumek

@@ -773,10 +773,64 @@ std::optional<uint32_t> read_lastread(const std::string& path, const MsgArea& ar
 // Position of the highest message whose UMSGID is at most `uid` (1 when
 // none is).
 uint32_t position_at_most(uint32_t uid) {
+  if (base.ascending) {
+    const auto it = std::upper_bound(base.index.begin(), base.index.end(), uid,
+                                     [](uint32_t u, const SqIndex& r) { return u < r.umsgid; });
+    return std::max<uint32_t>(static_cast<uint32_t>(it - base.index.begin()), 1);
+  }
   uint32_t pos = 1;
   for (size_t i = 0; i < base.index.size(); ++i)
     if (base.index[i].umsgid <= uid) pos = static_cast<uint32_t>(i + 1);
   return pos;
+}
+
+// What the scan of all areas read of each base, kept while the files are
+// unchanged.
+StampedReads scanned;
+
+// The base header of a base that is not open, when it is a sound one.
+std::optional<SqBaseHeader> scanned_header(const std::string& path) {
+  const auto raw = scanned.get(path + ".sqd", "", [](int fd) -> std::optional<std::string> {
+    std::string b(kSqBaseSize, '\0');
+    if (read_at_least(fd, b.data(), b.size(), b.size(), 0) != b.size()) return std::nullopt;
+    return b;
+  });
+  if (!raw) return std::nullopt;
+  SqBaseHeader h = sq_parse_base(reinterpret_cast<const uint8_t*>(raw->data()));
+  if (!sq_check_base(h).empty()) return std::nullopt;
+  return h;
+}
+
+// The UMSGIDs of the first and last of `messages` index records.
+std::optional<std::pair<uint32_t, uint32_t>> scanned_id_range(const std::string& path, uint32_t messages) {
+  const auto ends = scanned.get(path + ".sqi", std::to_string(messages), [&](int fd) -> std::optional<std::string> {
+    std::string b(2 * kSqIndexSize, '\0');
+    const off_t last = static_cast<off_t>(messages - 1) * static_cast<off_t>(kSqIndexSize);
+    if (read_at_least(fd, b.data(), kSqIndexSize, kSqIndexSize, 0) != kSqIndexSize ||
+        read_at_least(fd, b.data() + kSqIndexSize, kSqIndexSize, kSqIndexSize, last) != kSqIndexSize)
+      return std::nullopt;
+    return b;
+  });
+  if (!ends) return std::nullopt;
+  const auto* p = reinterpret_cast<const uint8_t*>(ends->data());
+  return std::pair{get32(p + 4), get32(p + kSqIndexSize + 4)};
+}
+
+// The counts of a sound base whose UMSGIDs run without gaps, from its
+// header, the first and last index records and the last-read record alone;
+// nullopt when the base must be opened to be counted.
+std::optional<uint32_t> quick_count(const std::string& path, MsgArea& area) {
+  const auto h = scanned_header(path);
+  if (!h) return std::nullopt;
+  if (h->num_msg == 0) return 0;
+  const auto ids = scanned_id_range(path, h->num_msg);
+  if (!ids) return std::nullopt;
+  const auto [lo, hi] = *ids;
+  if (hi < lo || hi - lo != h->num_msg - 1) return std::nullopt;
+  area.count_at_open = h->num_msg;
+  if (auto uid = read_lastread(path, area))
+    area.curr_msg = area.lastread_msg = *uid < lo ? 1 : std::min(*uid - lo + 1, h->num_msg);
+  return h->num_msg;
 }
 
 }  // namespace
@@ -959,29 +1013,8 @@ uint32_t SquishMsgAreaScan(MsgArea& area) {
   area.lowest = area.count_at_open = area.curr_msg = area.lastread_msg = 1;
   area.status = 0;
   if (area.path && !area.path->empty()) {
-    UniqueFd sqd(::open((*area.path + ".sqd").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    uint8_t raw[kSqBaseSize];
-    if (!sqd.valid() && errno == ENOENT) return 0;
-    if (sqd.valid() && read_at_least(sqd.get(), raw, sizeof raw, sizeof raw, 0) == sizeof raw) {
-      const SqBaseHeader h = sq_parse_base(raw);
-      if (sq_check_base(h).empty()) {
-        if (h.num_msg == 0) return 0;
-        UniqueFd sqi(::open((*area.path + ".sqi").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        uint8_t first[kSqIndexSize], last[kSqIndexSize];
-        if (sqi.valid() &&
-            read_at_least(sqi.get(), first, sizeof first, sizeof first, 0) == sizeof first &&
-            read_at_least(sqi.get(), last, sizeof last, sizeof last,
-                          static_cast<off_t>(h.num_msg - 1) * static_cast<off_t>(kSqIndexSize)) == sizeof last) {
-          const uint32_t lo = get32(first + 4), hi = get32(last + 4);
-          if (hi >= lo && hi - lo == h.num_msg - 1) {
-            area.count_at_open = h.num_msg;
-            if (auto uid = read_lastread(*area.path, area))
-              area.curr_msg = area.lastread_msg = *uid < lo ? 1 : std::min(*uid - lo + 1, h.num_msg);
-            return h.num_msg;
-          }
-        }
-      }
-    }
+    if (auto n = quick_count(*area.path, area)) return *n;
+    if (::access((*area.path + ".sqd").c_str(), F_OK) != 0 && errno == ENOENT) return 0;
   }
   const uint32_t n = SquishMsgAreaOpen(area);
   close_base();

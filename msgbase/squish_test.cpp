@@ -20,68 +20,14 @@
 #include "msgbase/squish_check.h"
 #include "msgbase/squish_format.h"
 #include "msgbase/test_support.h"
+#include "msgbase/tossed_manifest.h"
 
 namespace tumek {
 namespace {
 
 using namespace testing_support;
+using namespace tossed_manifest;
 
-const std::string kFixtures = std::string(TUMEK_FIXTURES_DIR) + "/hpt-tossed";
-
-// One message as the tosser's library lists it.
-struct Listed {
-  uint32_t num = 0, uid = 0, attr = 0, reply_to = 0;
-  std::string from, to, subject, msgid;
-  std::vector<uint32_t> replies;
-};
-
-std::string trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-  return s;
-}
-
-// The listing of `area` in the MANIFEST section of `state`.
-std::vector<Listed> manifest(const std::string& state, const std::string& area) {
-  std::ifstream in(kFixtures + "/MANIFEST.txt");
-  std::vector<Listed> out;
-  std::string line;
-  bool in_state = false;
-  while (std::getline(in, line)) {
-    if (line.rfind("STATE ", 0) == 0) in_state = line.rfind("STATE " + state + ":", 0) == 0;
-    if (!in_state) continue;
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    for (std::string c; std::getline(ss, c, '|');) cols.push_back(trim(c));
-    if (cols.size() != 10 || cols[0] != area) continue;
-    Listed l;
-    l.num = static_cast<uint32_t>(std::stoul(cols[1]));
-    l.uid = static_cast<uint32_t>(std::stoul(cols[2]));
-    l.attr = static_cast<uint32_t>(std::stoul(cols[3], nullptr, 16));
-    l.from = cols[4];
-    l.to = cols[5];
-    l.subject = cols[6];
-    l.msgid = cols[7];
-    l.reply_to = static_cast<uint32_t>(std::stoul(cols[8].substr(3)));
-    std::stringstream rs(cols[9].substr(4));
-    for (std::string r; std::getline(rs, r, ',');)
-      if (r != "-") l.replies.push_back(static_cast<uint32_t>(std::stoul(r)));
-    out.push_back(l);
-  }
-  return out;
-}
-
-std::string from_set(const std::string& bytes, const char* set) {
-  iconv_t cd = iconv_open("UTF-8", set);
-  std::string out(bytes.size() * 4, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t in_left = bytes.size(), out_left = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &in_left, &o, &out_left);
-  iconv_close(cd);
-  out.resize(out.size() - out_left);
-  return out;
-}
 
 // The control lines and text as a *.msg text carries them, in the reader's
 // line-feed form, made by the tests' reader.
@@ -92,12 +38,6 @@ std::string expected_text(const squish_check::Msg& m) {
     if (!piece.empty()) out += "\x01" + piece + "\n";
   for (char c : m.text) out += c == '\r' ? '\n' : c;
   return out;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l;
-  return s;
 }
 
 // Writes one message through the current base; gives its stored number.
@@ -174,18 +114,10 @@ TEST_F(SquishTest, FixtureBasesReadAsListed) {
     EXPECT_EQ(SquishError(), "");
     for (const Listed& l : listed) {
       SCOPED_TRACE("message " + std::to_string(l.num));
-      MessagePtr m = CurBase().ReadHeader(l.num, RD_WITH_TEXT);
+      std::string text;
+      MessagePtr m = read_listed(l, c.set, text);
       ASSERT_TRUE(m);
-      const std::string text = joined(read_all_lines(l.num));
-      EXPECT_EQ(m->msgnum, l.uid);
-      EXPECT_EQ(CurBase().UidToMsgn(l.uid), l.num);
-      EXPECT_EQ(from_set(*m->from_name, c.set), l.from);
-      EXPECT_EQ(from_set(*m->to_name, c.set), l.to);
-      EXPECT_EQ(from_set(*m->subject, c.set), l.subject);
-      EXPECT_EQ(m->attrib, l.attr & 0xFFFF);
       EXPECT_EQ((m->flags & MSG_SCANNED) != 0, (l.attr & 0x10000) != 0);
-      EXPECT_NE(text.find("\x01MSGID: " + l.msgid + "\n"), std::string::npos);
-      EXPECT_EQ(CurBase().MsgnToUid(m->reply_to), l.reply_to);
       std::vector<uint32_t> replies;
       for (uint32_t r : m->replies)
         if (r != 0) replies.push_back(CurBase().MsgnToUid(r));

@@ -76,6 +76,13 @@ inline std::vector<std::string> read_all_lines(uint32_t n) {
   return lines;
 }
 
+// The lines read, as one text.
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l;
+  return s;
+}
+
 // Files may grow only to the limit while it is set, as on a full disk:
 // writes beyond it fail instead of raising SIGXFSZ.
 class FileSizeLimit {
