@@ -44,6 +44,7 @@ bool TextMatcher::set(std::string_view pattern, bool regex, std::string* error) 
   if (compiled_) regfree(&re_);
   compiled_ = false;
   plain_ = folded(pattern);
+  prepared_ = BmgPattern(plain_);
   if (!regex) return true;
   const int rc = regcomp(&re_, plain_.c_str(), REG_EXTENDED | REG_NOSUB);
   if (rc != 0) {
@@ -58,14 +59,12 @@ bool TextMatcher::set(std::string_view pattern, bool regex, std::string* error) 
 }
 
 bool TextMatcher::matches(std::string_view text) const {
-  if (!compiled_) return bmg_find(text, plain_).has_value();
+  if (!compiled_) return prepared_.find(text).has_value();
   const std::string f = folded(text);
   return regexec(&re_, f.c_str(), 0, nullptr, 0) == 0;
 }
 
-std::string_view TextMatcher::ascii_pattern() const {
-  return !compiled_ && IsAscii(plain_) ? std::string_view(plain_) : std::string_view();
-}
+const BmgPattern* TextMatcher::ascii_pattern() const { return !compiled_ && prepared_.ascii() ? &prepared_ : nullptr; }
 
 namespace {
 
@@ -82,17 +81,18 @@ bool header_matches(const TextMatcher& m, const MessageRecord& msg) {
 // A look at the stored bytes of the text (after a header read with its
 // text) before reading it as the screen shows it: a plain ASCII pattern not
 // among the bytes is not in the text.
-bool stored_text_may_match(const MsgBaseOps& base, uint32_t n, std::string_view pattern) {
+bool stored_text_may_match(const MsgBaseOps& base, uint32_t n, const BmgPattern& pattern) {
   bool found = false;
+  const size_t pattern_size = pattern.length();  // bytes: the pattern is ASCII
   std::string tail;  // the end of the last piece, for a pattern across pieces
   while (std::optional<std::string> piece = base.ReadText(n)) {
     if (piece->empty()) break;
     tail += *piece;
-    if (bmg_find(tail, pattern)) {
+    if (pattern.find(tail)) {
       found = true;
       break;
     }
-    if (tail.size() > pattern.size()) tail.erase(0, tail.size() - pattern.size());
+    if (tail.size() > pattern_size) tail.erase(0, tail.size() - pattern_size);
   }
   base.MsgClose();
   return found;
@@ -106,10 +106,10 @@ bool text_matches(const TextMatcher& m, uint32_t n) {
   return false;
 }
 
-std::optional<AllSearchHit> look_at(const TextMatcher& m, bool with_text, std::string_view ascii_pattern, uint32_t n) {
+std::optional<AllSearchHit> look_at(const TextMatcher& m, bool with_text, const BmgPattern* ascii_pattern, uint32_t n) {
   const MsgBaseOps& base = CurBase();
   // With a look at the stored text to come, the header is read with it.
-  const bool scan_stored = with_text && !ascii_pattern.empty();
+  const bool scan_stored = with_text && ascii_pattern != nullptr;
   MessagePtr header = base.ReadHeader(n, scan_stored ? RD_WITH_TEXT : RD_LIST);
   if (!header) {
     base.MsgClose();
@@ -118,7 +118,7 @@ std::optional<AllSearchHit> look_at(const TextMatcher& m, bool with_text, std::s
   DecodeListHeader(*header);
   bool hit = header_matches(m, *header);
   if (scan_stored && !hit) {
-    hit = stored_text_may_match(base, n, ascii_pattern) && text_matches(m, n);
+    hit = stored_text_may_match(base, n, *ascii_pattern) && text_matches(m, n);
   } else {
     if (scan_stored) base.MsgClose();
     if (!hit && with_text) hit = text_matches(m, n);

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bmg.h"
+
 namespace tumek {
 
 // `text` with every character in the form case-insensitive comparisons use;
@@ -36,13 +38,14 @@ class TextMatcher {
   bool set(std::string_view pattern, bool regex, std::string* error);
   bool matches(std::string_view text) const;
   bool is_regex() const { return compiled_; }
-  // The plain pattern when it is ASCII, else empty: such a pattern is found
+  // The plain pattern when it is ASCII, else null: such a pattern is found
   // the same among stored bytes of any character set, so the stored text
   // can be looked at before it is read as the screen shows it.
-  std::string_view ascii_pattern() const;
+  const BmgPattern* ascii_pattern() const;
 
  private:
   std::string plain_;  // folded
+  BmgPattern prepared_;  // plain_, for the plain search
   regex_t re_{};
   bool compiled_ = false;
 };
