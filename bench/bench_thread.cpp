@@ -8,8 +8,11 @@
 // - the all-area search (headers and text) through 500 areas of 200
 //   messages for a word only one message holds, against `grep -rli` over
 //   the same directories in the same run.
+// Each ratio is given in wall-clock and in CPU time: on a shared machine
+// the wall clock mostly measures the other processes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -88,6 +91,25 @@ void use_areas(std::vector<MsgArea> areas) {
   for (auto& u : user_list) u.name = "Bench User";
 }
 
+// CPU seconds of this process (RUSAGE_SELF) or of its finished children.
+double cpu_seconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// The best wall-clock and the mean CPU time of `repeats` runs of `f`.
+struct Times {
+  double wall = 0, cpu = 0;
+};
+template <typename F>
+Times times_of(F&& f, int who, int repeats = 5) {
+  const double cpu0 = cpu_seconds(who);
+  const double wall = best_seconds(f, repeats);
+  return {wall, (cpu_seconds(who) - cpu0) / repeats};
+}
+
 // ---- the thread view ----
 
 constexpr int kThreadMessages = 10000;
@@ -103,8 +125,8 @@ const fs::path& thread_setup() {
 }
 
 // The header and the first 512 bytes after it of every file, read(2) only.
-double plain_pass_seconds(const fs::path& dir) {
-  return best_seconds([&] {
+Times plain_pass(const fs::path& dir) {
+  return times_of([&] {
     char buf[190 + 512];
     for (int n = 1; n <= kThreadMessages; ++n) {
       const int fd = open((dir / (std::to_string(n) + ".msg")).c_str(), O_RDONLY);
@@ -112,7 +134,7 @@ double plain_pass_seconds(const fs::path& dir) {
       benchmark::DoNotOptimize(read(fd, buf, sizeof buf));
       close(fd);
     }
-  });
+  }, RUSAGE_SELF);
 }
 
 size_t thread_rows() {
@@ -124,19 +146,23 @@ void BM_ThreadViewFirst10000(benchmark::State& state) {
   use_areas({fido_area(thread_setup(), "THREAD")});
   FakeScreen screen;
   set_area(0);
-  const double plain = plain_pass_seconds(thread_setup());
-  double total = 0;
+  const Times plain = plain_pass(thread_setup());
+  double total = 0, cpu = 0;
   size_t rows = 0;
   for (auto _ : state) {
     ForgetMsgidIndex();
+    const double cpu0 = cpu_seconds(RUSAGE_SELF);
     const auto t0 = std::chrono::steady_clock::now();
     rows = thread_rows();
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu += cpu_seconds(RUSAGE_SELF) - cpu0;
   }
   close_current_area();
   if (rows != kThreadMessages / 10) state.SkipWithError("the thread is not whole");
-  state.counters["plain_pass_ms"] = plain * 1e3;
-  state.counters["ratio_to_plain_pass"] = total / static_cast<double>(state.iterations()) / plain;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["plain_pass_ms"] = plain.wall * 1e3;
+  state.counters["ratio_to_plain_pass"] = total / n / plain.wall;
+  state.counters["cpu_ratio_to_plain_pass"] = cpu / n / plain.cpu;
 }
 BENCHMARK(BM_ThreadViewFirst10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -181,19 +207,23 @@ void BM_AllSearch500x200(benchmark::State& state) {
   use_areas(std::move(areas));
   FakeScreen screen;
   const std::string cmd = "grep -rli needle " + areas_setup().string() + " >/dev/null";
-  const double grep = best_seconds([&] { benchmark::DoNotOptimize(std::system(cmd.c_str())); });
+  const Times grep = times_of([&] { benchmark::DoNotOptimize(std::system(cmd.c_str())); }, RUSAGE_CHILDREN);
   TextMatcher matcher;
   matcher.set("NEEDLE", false, nullptr);
-  double total = 0;
+  double total = 0, cpu = 0;
   size_t hits = 0;
   for (auto _ : state) {
+    const double cpu0 = cpu_seconds(RUSAGE_SELF);
     const auto t0 = std::chrono::steady_clock::now();
     hits = search_all_areas(matcher, true, nullptr).size();
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu += cpu_seconds(RUSAGE_SELF) - cpu0;
   }
   if (hits != 1) state.SkipWithError("the search did not find the one message");
-  state.counters["grep_ms"] = grep * 1e3;
-  state.counters["ratio_to_grep"] = total / static_cast<double>(state.iterations()) / grep;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["grep_ms"] = grep.wall * 1e3;
+  state.counters["ratio_to_grep"] = total / n / grep.wall;
+  state.counters["cpu_ratio_to_grep"] = cpu / n / grep.cpu;
 }
 BENCHMARK(BM_AllSearch500x200)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -125,22 +125,6 @@ std::vector<std::string> forms_of(char32_t key) {
   return forms;
 }
 
-// A pattern ready to look for: its keys and the forms of its first
-// character.
-struct Pattern {
-  std::vector<char32_t> keys;
-  std::vector<std::string> firsts;
-  bool ascii = true;
-};
-
-Pattern prepare(std::string_view text) {
-  Pattern p;
-  p.keys = keys_of(text);
-  p.ascii = IsAscii(text);
-  if (!p.keys.empty()) p.firsts = forms_of(p.keys[0]);
-  return p;
-}
-
 bool matches_at(std::string_view text, size_t pos, const std::vector<char32_t>& keys) {
   for (const char32_t key : keys) {
     if (pos >= text.size() || next_key(text, &pos) != key) return false;
@@ -150,18 +134,24 @@ bool matches_at(std::string_view text, size_t pos, const std::vector<char32_t>& 
 
 // A pattern that begins with a byte that is not UTF-8: every character
 // start is tried, as the text is read from its beginning.
-std::optional<size_t> find_walking(std::string_view text, const Pattern& p) {
+std::optional<size_t> find_walking(std::string_view text, const std::vector<char32_t>& keys) {
   for (size_t pos = 0; pos < text.size();) {
-    if (matches_at(text, pos, p.keys)) return pos;
+    if (matches_at(text, pos, keys)) return pos;
     next_key(text, &pos);
   }
   return std::nullopt;
 }
 
-std::optional<size_t> find(std::string_view text, const Pattern& p) {
-  if (p.keys.empty()) return 0;
-  if (text.size() < p.keys.size()) return std::nullopt;
-  if (p.keys[0] >= kRawByte) return find_walking(text, p);
+}  // namespace
+
+BmgPattern::BmgPattern(std::string_view pattern) : keys_(keys_of(pattern)), ascii_(IsAscii(pattern)) {
+  if (!keys_.empty()) firsts_ = forms_of(keys_[0]);
+}
+
+std::optional<size_t> BmgPattern::find(std::string_view text) const {
+  if (keys_.empty()) return 0;
+  if (text.size() < keys_.size()) return std::nullopt;
+  if (keys_[0] >= kRawByte) return find_walking(text, keys_);
   // One memchr stream per distinct last byte of the first character's
   // forms; the nearest hit is tried first. A form's first byte is never a
   // continuation byte, so each candidate begins a character.
@@ -173,7 +163,7 @@ std::optional<size_t> find(std::string_view text, const Pattern& p) {
   const char* const end = begin + text.size();
   Stream streams[8];
   size_t count = 0;
-  for (const std::string& f : p.firsts) {
+  for (const std::string& f : firsts_) {
     const auto last = static_cast<unsigned char>(f.back());
     const bool known = std::any_of(streams, streams + count, [&](const Stream& s) { return s.last == last; });
     if (!known && count < std::size(streams)) {
@@ -188,16 +178,18 @@ std::optional<size_t> find(std::string_view text, const Pattern& p) {
     if (next == nullptr) return std::nullopt;
     const char* at = next->hit;
     const size_t ends = static_cast<size_t>(at - begin) + 1;
-    for (const std::string& f : p.firsts) {
+    for (const std::string& f : firsts_) {
       if (static_cast<unsigned char>(f.back()) != next->last || f.size() > ends) continue;
       const size_t start = ends - f.size();
-      if (std::memcmp(begin + start, f.data(), f.size()) == 0 && matches_at(text, start, p.keys)) return start;
+      if (std::memcmp(begin + start, f.data(), f.size()) == 0 && matches_at(text, start, keys_)) return start;
     }
     next->hit = at + 1 == end ? nullptr : static_cast<const char*>(std::memchr(at + 1, next->last, end - at - 1));
   }
 }
 
-Pattern search_pattern;
+namespace {
+
+BmgPattern search_pattern;
 
 }  // namespace
 
@@ -217,12 +209,14 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-std::optional<size_t> bmg_find(std::string_view text, std::string_view pattern) { return find(text, prepare(pattern)); }
+std::optional<size_t> bmg_find(std::string_view text, std::string_view pattern) {
+  return BmgPattern(pattern).find(text);
+}
 
-void bmg_setsearch(std::string_view pattern) { search_pattern = prepare(pattern); }
+void bmg_setsearch(std::string_view pattern) { search_pattern = BmgPattern(pattern); }
 
-std::optional<size_t> bmg_search(std::string_view text) { return find(text, search_pattern); }
+std::optional<size_t> bmg_search(std::string_view text) { return search_pattern.find(text); }
 
-bool bmg_search_is_ascii() { return search_pattern.ascii; }
+bool bmg_search_is_ascii() { return search_pattern.ascii(); }
 
 }  // namespace tumek

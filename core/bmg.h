@@ -9,7 +9,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tumek {
 
@@ -24,6 +26,26 @@ bool same_ignoring_case(std::string_view a, std::string_view b);
 // Byte position of the first occurrence of `pattern` in `text` ignoring
 // case, or absent; an empty pattern is found at 0.
 std::optional<size_t> bmg_find(std::string_view text, std::string_view pattern);
+
+// A pattern prepared once for many texts: what bmg_find does on every call
+// (its characters folded, the forms of its first one listed) is done here
+// when the pattern is set.
+class BmgPattern {
+ public:
+  BmgPattern() = default;
+  explicit BmgPattern(std::string_view pattern);
+  // As bmg_find(text, pattern).
+  std::optional<size_t> find(std::string_view text) const;
+  // True when the pattern is plain ASCII.
+  bool ascii() const { return ascii_; }
+  // Its length in characters (in bytes too when it is ASCII).
+  size_t length() const { return keys_.size(); }
+
+ private:
+  std::vector<char32_t> keys_;
+  std::vector<std::string> firsts_;  // the stored forms of the first character
+  bool ascii_ = true;
+};
 
 // The searches keep one pattern, prepared once: bmg_setsearch replaces it
 // and bmg_search looks for it in `text`.

@@ -118,8 +118,14 @@ int open_regular(const std::string& path, int flags, mode_t mode) {
     errno = EINVAL;
     return -1;
   }
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // O_NONBLOCK kept the open from waiting on a FIFO. On a regular file
+  // opened for reading it changes nothing (reads of regular files wait for
+  // the disk either way), so it is cleared only where the file is written.
+  // The status flags are the ones asked for, so no F_GETFL is needed first
+  // (F_SETFL changes only O_APPEND, O_ASYNC, O_DIRECT, O_NOATIME and
+  // O_NONBLOCK). Reading many small files (a *.msg area) is mostly these
+  // calls.
+  if ((flags & O_ACCMODE) != O_RDONLY) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 

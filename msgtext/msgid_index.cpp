@@ -152,6 +152,9 @@ struct AreaTable {
   // Whether the base gives MSGID and REPLY with a header read; unknown
   // until the first message is read.
   std::optional<bool> ids_in_header;
+  // The area's stored numbers by position when the table was last brought
+  // up to date: the same again with nothing stale, the table is too.
+  std::vector<uint32_t> numbers;
 };
 
 AreaTable table;
@@ -229,19 +232,25 @@ void bring_up_to_date() {
   std::vector<uint32_t> now;
   now.reserve(count);
   for (uint32_t n = 1; n <= count; ++n) now.push_back(base.MsgnToUid(n));
+  if (table.stale.empty() && now == table.numbers) return;
   std::vector<uint32_t> sorted = now;
   std::sort(sorted.begin(), sorted.end());
   for (uint32_t uid : table.index.uids())
     if (!std::binary_search(sorted.begin(), sorted.end(), uid) || table.stale.count(uid)) table.index.erase(uid);
   table.stale.clear();
+  bool all_read = true;  // else the ones that could not be read are tried again
   for (uint32_t n = 1; n <= count; ++n) {
     const uint32_t uid = now[n - 1];
     if (uid == 0 || table.index.has(uid)) continue;
     if (std::optional<MsgidIndex::Entry> e = read_entry(base, n)) {
       e->uid = uid;
       table.index.put(std::move(*e));
+    } else {
+      all_read = false;
     }
   }
+  if (all_read) table.numbers = std::move(now);
+  else table.numbers.clear();
 }
 
 }  // namespace
@@ -260,6 +269,7 @@ void ForgetMsgidIndex() {
   table.index.clear();
   table.stale.clear();
   table.ids_in_header.reset();
+  table.numbers.clear();
 }
 
 void MsgidIndexChanged(uint32_t uid) {

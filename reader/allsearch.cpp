@@ -44,6 +44,8 @@ bool TextMatcher::set(std::string_view pattern, bool regex, std::string* error) 
   if (compiled_) regfree(&re_);
   compiled_ = false;
   plain_ = folded(pattern);
+  prepared_ = BmgPattern(plain_);
+  scan_.emplace(plain_);
   if (!regex) return true;
   const int rc = regcomp(&re_, plain_.c_str(), REG_EXTENDED | REG_NOSUB);
   if (rc != 0) {
@@ -58,13 +60,13 @@ bool TextMatcher::set(std::string_view pattern, bool regex, std::string* error) 
 }
 
 bool TextMatcher::matches(std::string_view text) const {
-  if (!compiled_) return bmg_find(text, plain_).has_value();
+  if (!compiled_) return prepared_.find(text).has_value();
   const std::string f = folded(text);
   return regexec(&re_, f.c_str(), 0, nullptr, 0) == 0;
 }
 
-std::string_view TextMatcher::ascii_pattern() const {
-  return !compiled_ && IsAscii(plain_) ? std::string_view(plain_) : std::string_view();
+const StoredTextScan* TextMatcher::stored_scan() const {
+  return !compiled_ && scan_ && scan_->usable() ? &*scan_ : nullptr;
 }
 
 namespace {
@@ -79,25 +81,6 @@ bool header_matches(const TextMatcher& m, const MessageRecord& msg) {
   return field_matches(m, msg.to_name) || field_matches(m, msg.from_name) || field_matches(m, msg.subject);
 }
 
-// A look at the stored bytes of the text (after a header read with its
-// text) before reading it as the screen shows it: a plain ASCII pattern not
-// among the bytes is not in the text.
-bool stored_text_may_match(const MsgBaseOps& base, uint32_t n, std::string_view pattern) {
-  bool found = false;
-  std::string tail;  // the end of the last piece, for a pattern across pieces
-  while (std::optional<std::string> piece = base.ReadText(n)) {
-    if (piece->empty()) break;
-    tail += *piece;
-    if (bmg_find(tail, pattern)) {
-      found = true;
-      break;
-    }
-    if (tail.size() > pattern.size()) tail.erase(0, tail.size() - pattern.size());
-  }
-  base.MsgClose();
-  return found;
-}
-
 bool text_matches(const TextMatcher& m, uint32_t n) {
   MessagePtr msg = readmsg(n);
   if (!msg) return false;
@@ -106,10 +89,10 @@ bool text_matches(const TextMatcher& m, uint32_t n) {
   return false;
 }
 
-std::optional<AllSearchHit> look_at(const TextMatcher& m, bool with_text, std::string_view ascii_pattern, uint32_t n) {
+std::optional<AllSearchHit> look_at(const TextMatcher& m, bool with_text, const StoredTextScan* scan, uint32_t n) {
   const MsgBaseOps& base = CurBase();
   // With a look at the stored text to come, the header is read with it.
-  const bool scan_stored = with_text && !ascii_pattern.empty();
+  const bool scan_stored = with_text && scan != nullptr;
   MessagePtr header = base.ReadHeader(n, scan_stored ? RD_WITH_TEXT : RD_LIST);
   if (!header) {
     base.MsgClose();
@@ -118,7 +101,7 @@ std::optional<AllSearchHit> look_at(const TextMatcher& m, bool with_text, std::s
   DecodeListHeader(*header);
   bool hit = header_matches(m, *header);
   if (scan_stored && !hit) {
-    hit = stored_text_may_match(base, n, ascii_pattern) && text_matches(m, n);
+    hit = scan->may_hold(base, n) && text_matches(m, n);
   } else {
     if (scan_stored) base.MsgClose();
     if (!hit && with_text) hit = text_matches(m, n);
@@ -302,7 +285,7 @@ std::vector<AllSearchHit> search_all_areas(const TextMatcher& matcher, bool with
           stopped = true;
           break;
         }
-        if (auto hit = look_at(matcher, with_text, matcher.ascii_pattern(), n)) hits.push_back(std::move(*hit));
+        if (auto hit = look_at(matcher, with_text, matcher.stored_scan(), n)) hits.push_back(std::move(*hit));
       }
       BaseOf(a).AreaClose();
       a.status = 0;

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bmg.h"
+#include "msgtext/stored_scan.h"
+
 namespace tumek {
 
 // `text` with every character in the form case-insensitive comparisons use;
@@ -36,13 +39,14 @@ class TextMatcher {
   bool set(std::string_view pattern, bool regex, std::string* error);
   bool matches(std::string_view text) const;
   bool is_regex() const { return compiled_; }
-  // The plain pattern when it is ASCII, else empty: such a pattern is found
-  // the same among stored bytes of any character set, so the stored text
-  // can be looked at before it is read as the screen shows it.
-  std::string_view ascii_pattern() const;
+  // The look at stored text bytes for the plain pattern, where that look
+  // finds all it would find in the text as shown; else null.
+  const StoredTextScan* stored_scan() const;
 
  private:
   std::string plain_;  // folded
+  BmgPattern prepared_;  // plain_, for the plain search
+  std::optional<StoredTextScan> scan_;
   regex_t re_{};
   bool compiled_ = false;
 };

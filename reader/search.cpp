@@ -10,6 +10,7 @@
 #include "core/bmg.h"
 #include "core/utf8.h"
 #include "msgtext/readmail.h"
+#include "msgtext/stored_scan.h"
 #include "reader/area_switch.h"
 #include "reader/commands.h"
 #include "reader/display.h"
@@ -31,6 +32,9 @@ SearchMemory search_memory, hdrsearch_memory, spmail_memory, pmail_memory;
 int pm_x = -1;
 int firstarea = 0;
 std::string pm_name;
+
+// The look at stored text for the keyword being searched for.
+std::optional<StoredTextScan> text_scan;
 
 bool matches(const std::optional<std::string>& field) { return field && bmg_search(*field); }
 
@@ -63,9 +67,28 @@ bool needs_the_text(const MessageRecord& header, SearchScope scope) {
   return scope == SearchScope::header && (beyond_ascii(header.from_name) || beyond_ascii(header.subject));
 }
 
+// False when message n holds the keyword neither in its header nor in its
+// stored text: it need not be read whole.
+bool may_hold_keyword(uint32_t n) {
+  if (!text_scan || !text_scan->usable()) return true;
+  const MsgBaseOps& base = CurBase();
+  MessagePtr header = base.ReadHeader(n, RD_WITH_TEXT);
+  if (!header) {
+    base.MsgClose();
+    return true;  // reading it whole says what there is
+  }
+  DecodeListHeader(*header);
+  if (header_matches(*header)) {
+    base.MsgClose();
+    return true;
+  }
+  return text_scan->may_hold(base, n);
+}
+
 // One message looked at; a hit is read whole.
 std::optional<SearchHit> look_at(uint32_t n, SearchScope scope) {
   if (scope == SearchScope::whole) {
+    if (!may_hold_keyword(n)) return std::nullopt;
     MessagePtr msg = readmsg(n);
     if (!msg) return std::nullopt;
     if (header_matches(*msg)) return SearchHit{n, std::move(msg), nullptr};
@@ -147,9 +170,11 @@ void search_current_area(SearchMemory& memory, const std::string& text, SearchSc
                                              ? personal_start(memory, text, a.curr_msg, a.msg_count, a.lastread_msg)
                                              : keyword_start(memory, text, a.curr_msg, a.msg_count, direction);
   bmg_setsearch(text);
+  text_scan.emplace(text);
   bool escaped = false;
   std::optional<SearchHit> hit;
   if (walk) hit = find_message(*walk, a.msg_count, scope, progress_poll(1, a.msg_count, escaped));
+  text_scan.reset();  // it belongs to this search's keyword
   CloseMsgWnd();
   set_rcvd = 1;
   if (hit) show_hit(*hit);
