@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   MsgArea& area = CurArea();
   area.msg_count = FidoMsgAreaOpen(area);
-  if (area.msg_count != 1 || area.curr_msg != 1) abort();
+  // Fewer than two last-read bytes: the area was never read, no message is
+  // current; otherwise the one message is.
+  const uint32_t current = lastread >= 2 ? 1 : 0;
+  if (area.msg_count != 1 || area.curr_msg != current) abort();
   for (int mode : {RD_LIST, RD_HEADER_ONLY}) {
     if (!FidoMsgReadHeader(1, mode)) abort();
   }
