@@ -234,6 +234,7 @@ TEST(StartupE2E, SquishConfigurationFromCommandLine) {
   std::filesystem::create_directory(dir.file("Fido"));  // the directory's case on disk
   std::filesystem::create_directory(dir.file("netmail"));
   std::filesystem::create_directory(dir.file("jam"));
+  std::filesystem::create_directory(dir.file("sq"));  // the folder of the Squish base: no warning
   const auto r = e2e::run({kBinary, "-asq.cfg", "-I"}, dir.path());
   EXPECT_EQ(r.status, 0);
   const std::string out = plain(r.output);
