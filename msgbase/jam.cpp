@@ -15,13 +15,13 @@
 #include "config/settings.h"
 #include "core/normalc.h"
 #include "msgbase/fileio.h"
+#include "msgbase/held_text.h"
 #include "msgbase/readwindow.h"
 
 namespace tumek {
 
 namespace {
 
-constexpr size_t kTextBlock = 4095;  // the longest piece of a line handed out
 constexpr uint32_t kMaxSubfieldBytes = 1u << 20;
 constexpr uint32_t kMaxChain = 100000;  // reply chains are walked at most this far
 constexpr mode_t kFileMode = 0644;
@@ -74,12 +74,7 @@ void check_windows() {
   base.trusted_until = now + kTrustWindows;
 }
 
-struct TextReader {
-  bool active = false;
-  std::string data;
-  size_t pos = 0;
-};
-TextReader reader;
+HeldText reader;
 
 // The header fields of the message being written, as the caller gave them.
 struct Draft {
@@ -308,11 +303,7 @@ std::string_view read_body(const JamHeader& h, std::string& wrong) {
   return body;
 }
 
-void reset_reader() {
-  reader.active = false;
-  reader.data.clear();
-  reader.pos = 0;
-}
+void reset_reader() { reader.Clear(); }
 
 // ---- writing ----
 
@@ -880,8 +871,7 @@ MessagePtr JamMsgReadHeader(uint32_t msgn, int mode) {
     // Shown, not dropped: the user sees that the message is there but damaged.
     msg->from_name = msg->to_name = msg->subject = std::string();
     if (mode == RD_WITH_TEXT) {
-      reader.data = "*** " + (damage.empty() ? std::string("This message cannot be read") : damage) + " ***\n";
-      reader.active = true;
+      reader.HoldNote(damage.empty() ? std::string("This message cannot be read") : damage);
     }
     return msg;
   }
@@ -890,35 +880,21 @@ MessagePtr JamMsgReadHeader(uint32_t msgn, int mode) {
   if (mode == RD_WITH_TEXT) {
     std::string wrong = at->wrong;
     std::string_view body = read_body(at->h, wrong);
-    // What is damaged is said after what could be read.
+    // What is damaged is said after what could be read; an undamaged text
+    // is not copied for it.
     std::string with_note;
     if (!wrong.empty()) {
-      with_note = std::string(body) + (body.empty() || body.back() == '\r' ? "" : "\r") +
-                  ("*** Damaged message: " + wrong + " ***\r");
+      with_note = WithDamageNote(std::string(body), wrong);
       body = with_note;
     }
-    reader.data = jam_text_with_control_lines(at->h, body);
-    normalize(reader.data);
-    reader.active = true;
+    std::string text = jam_text_with_control_lines(at->h, body);
+    normalize(text);
+    reader.Hold(std::move(text));
   }
   return msg;
 }
 
-std::optional<std::string> JamMsgReadText(uint32_t /*msgn*/) {
-  if (!reader.active) return std::nullopt;
-  if (reader.pos >= reader.data.size()) {
-    // The end of a text without a last line end gives an empty line, as a
-    // *.msg text ends.
-    reset_reader();
-    return std::string();
-  }
-  const size_t lf = reader.data.find('\n', reader.pos);
-  const size_t end = lf == std::string::npos ? reader.data.size() : lf + 1;
-  const size_t len = std::min(end - reader.pos, kTextBlock);
-  std::string line = reader.data.substr(reader.pos, len);
-  reader.pos += len;
-  return line;
-}
+std::optional<std::string> JamMsgReadText(uint32_t /*msgn*/) { return reader.NextLine(); }
 
 int JamMsgWriteHeader(MessageRecord& msg, int mode) {
   close_message();

@@ -16,6 +16,7 @@
 #include "core/date.h"
 #include "core/normalc.h"
 #include "msgbase/fileio.h"
+#include "msgbase/held_text.h"
 #include "msgbase/readwindow.h"
 #include "msgbase/squish_format.h"
 
@@ -23,7 +24,6 @@ namespace tumek {
 
 namespace {
 
-constexpr size_t kTextBlock = 4095;  // the longest piece of a line handed out
 constexpr mode_t kFileMode = 0644;
 constexpr uint32_t kNoUid = 0xFFFFFFFF;
 constexpr std::chrono::milliseconds kTrustWindows{200};
@@ -60,12 +60,7 @@ bool have_current_area() {
   return switch_vars.current_area >= 0 && static_cast<size_t>(switch_vars.current_area) < arealist.size();
 }
 
-struct TextReader {
-  bool active = false;
-  std::string data;
-  size_t pos = 0;
-};
-TextReader reader;
+HeldText reader;
 
 // The header fields of the message being written, as the caller gave them.
 struct Draft {
@@ -282,16 +277,7 @@ void fill_record(MessageRecord& msg, const SqMessage& m, int mode) {
   }
 }
 
-void reset_reader() {
-  reader.active = false;
-  reader.data.clear();
-  reader.pos = 0;
-}
-
-void show_note(const std::string& note) {
-  reader.data = "*** " + note + " ***\n";
-  reader.active = true;
-}
+void reset_reader() { reader.Clear(); }
 
 // ---- the lock ----
 
@@ -852,37 +838,21 @@ MessagePtr SquishMsgReadHeader(uint32_t msgn, int mode) {
     // Shown, not dropped: the user sees that the message is there.
     msg->from_name = msg->to_name = msg->subject = std::string();
     if (mode == RD_WITH_TEXT) {
-      show_note(busy ? std::string("This message is being written by another program")
+      reader.HoldNote(busy ? std::string("This message is being written by another program")
                      : damage.empty() ? std::string("This message cannot be read") : damage);
     }
     return msg;
   }
   fill_record(*msg, s->msg, mode);
   if (mode == RD_WITH_TEXT) {
-    std::string body = sq_text_with_control_lines(s->control, s->text);
-    // What is damaged is said after what could be read.
-    if (!s->wrong.empty())
-      body += std::string(body.empty() || body.back() == '\r' ? "" : "\r") + "*** Damaged message: " + s->wrong + " ***\r";
-    reader.data = std::move(body);
-    normalize(reader.data);
-    reader.active = true;
+    std::string body = WithDamageNote(sq_text_with_control_lines(s->control, s->text), s->wrong);
+    normalize(body);
+    reader.Hold(std::move(body));
   }
   return msg;
 }
 
-std::optional<std::string> SquishMsgReadText(uint32_t /*msgn*/) {
-  if (!reader.active) return std::nullopt;
-  if (reader.pos >= reader.data.size()) {
-    reset_reader();
-    return std::string();
-  }
-  const size_t lf = reader.data.find('\n', reader.pos);
-  const size_t end = lf == std::string::npos ? reader.data.size() : lf + 1;
-  const size_t len = std::min(end - reader.pos, kTextBlock);
-  std::string line = reader.data.substr(reader.pos, len);
-  reader.pos += len;
-  return line;
-}
+std::optional<std::string> SquishMsgReadText(uint32_t /*msgn*/) { return reader.NextLine(); }
 
 int SquishMsgWriteHeader(MessageRecord& msg, int mode) {
   close_message();
