@@ -129,6 +129,15 @@ int open_regular(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
+int open_rw_or_ro(const std::string& path, bool& writable) {
+  int fd = open_regular(path, O_RDWR);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    writable = false;
+    fd = open_regular(path, O_RDONLY);
+  }
+  return fd;
+}
+
 bool is_irregular(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);

@@ -103,6 +103,9 @@ bool write_changed(int fd, const uint8_t* old, const uint8_t* now, size_t size, 
 // errno set (EINVAL for what is not a regular file). `flags` add to
 // O_NONBLOCK | O_CLOEXEC; blocking reads and writes are put back.
 int open_regular(const std::string& path, int flags, mode_t mode = 0644);
+// A base file opened for reading and writing, or for reading alone (and
+// `writable` cleared) where writing is not allowed; -1 as open_regular.
+int open_rw_or_ro(const std::string& path, bool& writable);
 // True when `path` names something that is not a regular file (a directory,
 // a pipe, a device); false when it is a regular file or does not exist.
 bool is_irregular(const std::string& path);

@@ -329,15 +329,6 @@ void unlock_base() {
   drop_windows();
 }
 
-int open_rw_or_ro(const std::string& path, bool& writable) {
-  int fd = open_regular(path, O_RDWR);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    writable = false;
-    fd = open_regular(path, O_RDONLY);
-  }
-  return fd;
-}
-
 // Opens the base's files; false (with the reason) when .jhr exists but
 // cannot be used. A missing .jhr is an empty base.
 bool open_files() {

@@ -305,15 +305,6 @@ void unlock_base() {
 
 // ---- opening, creating ----
 
-int open_rw_or_ro(const std::string& path, bool& writable) {
-  int fd = open_regular(path, O_RDWR);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    writable = false;
-    fd = open_regular(path, O_RDONLY);
-  }
-  return fd;
-}
-
 // Opens the base's files; false (with the reason) when .sqd exists but
 // cannot be used. A missing .sqd is an empty base.
 bool open_files() {
